@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace quorvane::pipeline {
+
+// Default log file name in the program directory, and the data log's.
+inline constexpr char16_t kDefaultLogFileName[] = u"运行日志.txt";
+inline constexpr char16_t kDataLogFileName[] = u"数据日志.log";
+
+// The local date and time as every text of the program shows it: "yyyy-MM-dd HH:mm:ss".
+QString LocalDateTimeText(const QDateTime& moment);
+
+// One log line: the date and time text, three spaces, the message (no line end).
+QString LogLine(const QDateTime& moment, const QString& message);
+
+// Appends LogLine(now, message) and "\r\n" as code page 936 bytes to the end of `file`
+// (the default log file in the program directory when none is given), creating the file when
+// missing. Earlier lines are never overwritten. Returns false when the line could not be written.
+bool WriteLogLine(const QString& message, const std::optional<QString>& file = std::nullopt);
+
+}  // namespace quorvane::pipeline
