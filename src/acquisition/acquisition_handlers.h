@@ -1,0 +1,22 @@
+#pragma once
+
+namespace quorvane::shell {
+class MainWindow;
+}
+
+namespace quorvane::acquisition {
+
+void OnStartClicked(shell::MainWindow& window);
+void OnStopClicked(shell::MainWindow& window);
+// Closes the serial port for good when the main window goes.
+void OnMainWindowDestroying(shell::MainWindow& window);
+void OnPortListDropDown(shell::MainWindow& window);
+
+}  // namespace quorvane::acquisition
+
+namespace quorvane::shell {
+using acquisition::OnMainWindowDestroying;
+using acquisition::OnPortListDropDown;
+using acquisition::OnStartClicked;
+using acquisition::OnStopClicked;
+}  // namespace quorvane::shell

@@ -1,0 +1,113 @@
+#include "shell/controls.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace quorvane::shell {
+
+EditField::EditField(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        m_text = typed;
+        ++m_revision;
+    });
+}
+
+void EditField::setFieldText(const QString& text) {
+    m_text = text;
+    ++m_revision;
+    scheduleDisplay();
+}
+
+void EditField::appendFieldText(QStringView text) {
+    m_text.append(text);
+    ++m_revision;
+    scheduleDisplay();
+}
+
+void EditField::showEvent(QShowEvent* event) {
+    syncDisplay();
+    QLineEdit::showEvent(event);
+}
+
+void EditField::scheduleDisplay() {
+    m_displayStale = true;
+    if (!isVisible() || m_syncQueued) {
+        return;
+    }
+    m_syncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncQueued = false;
+        syncDisplay();
+    });
+}
+
+void EditField::syncDisplay() {
+    if (!m_displayStale) {
+        return;
+    }
+    m_displayStale = false;
+    if (QLineEdit::text() != m_text) {
+        QLineEdit::setText(m_text);
+    }
+}
+
+MultiLineEditField::MultiLineEditField(QWidget* parent) : QPlainTextEdit(parent) {}
+
+QString MultiLineEditField::fieldText() const {
+    return toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+void MultiLineEditField::setFieldText(const QString& text) {
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    setPlainText(plain);
+}
+
+PortComboBox::PortComboBox(QWidget* parent) : QComboBox(parent) {}
+
+void PortComboBox::showPopup() {
+    emit listWillDropDown();
+    QComboBox::showPopup();
+}
+
+ClockLabel::ClockLabel(QWidget* parent) : QLabel(parent) {}
+
+void ClockLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        const QPoint at = event->position().toPoint();
+        emit rightMouseButtonPressed(static_cast<int>(event->buttons()), at.x(), at.y());
+    }
+    QLabel::mousePressEvent(event);
+}
+
+StatusBar::StatusBar(QList<int> fixedPartWidths, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(2);
+    for (int width : fixedPartWidths) {
+        auto* part = new QLabel(this);
+        part->setFixedWidth(width);
+        part->setFrameShape(QFrame::Panel);
+        part->setFrameShadow(QFrame::Sunken);
+        layout->addWidget(part);
+        m_parts.append(part);
+    }
+    auto* rest = new QLabel(this);
+    rest->setFrameShape(QFrame::Panel);
+    rest->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(rest, 1);
+    m_parts.append(rest);
+}
+
+QString StatusBar::partText(int part) const {
+    return part >= 0 && part < partCount() ? m_parts[part]->text() : QString();
+}
+
+void StatusBar::setPartText(int part, const QString& text) {
+    if (part >= 0 && part < partCount()) {
+        m_parts[part]->setText(text);
+    }
+}
+
+}  // namespace quorvane::shell

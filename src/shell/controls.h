@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+
+namespace quorvane::shell {
+
+// Single-line edit field whose text can be appended to at a cost that does not grow with the
+// text: the text lives here, and the visible line edit catches up once per pass of the event
+// loop while it is shown (and when it is shown again).
+class EditField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit EditField(QWidget* parent = nullptr);
+
+    const QString& fieldText() const { return m_text; }
+    void setFieldText(const QString& text);
+    void appendFieldText(QStringView text);
+    // Grows with every change of the text, whoever makes it.
+    quint64 revision() const { return m_revision; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void scheduleDisplay();
+    void syncDisplay();
+
+    QString m_text;
+    quint64 m_revision = 0;
+    bool m_displayStale = false;
+    bool m_syncQueued = false;
+};
+
+// Multi-line edit field; its text reads back with "\r\n" line ends.
+class MultiLineEditField : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit MultiLineEditField(QWidget* parent = nullptr);
+
+    QString fieldText() const;
+    void setFieldText(const QString& text);
+};
+
+// Combo box that announces its list before it drops down.
+class PortComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit PortComboBox(QWidget* parent = nullptr);
+    void showPopup() override;
+
+signals:
+    void listWillDropDown();
+};
+
+// Label that reports presses of the right mouse button.
+class ClockLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ClockLabel(QWidget* parent = nullptr);
+
+signals:
+    void rightMouseButtonPressed(int buttons, int x, int y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// Status bar of three parts counted from 0; the last one takes the rest of the width.
+class StatusBar : public QWidget {
+    Q_OBJECT
+
+public:
+    StatusBar(QList<int> fixedPartWidths, QWidget* parent = nullptr);
+
+    int partCount() const { return static_cast<int>(m_parts.size()); }
+    QString partText(int part) const;
+    void setPartText(int part, const QString& text);
+
+private:
+    QList<QLabel*> m_parts;
+};
+
+}  // namespace quorvane::shell

@@ -1,0 +1,40 @@
+#include "shell/panels.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "platform/program_directory.h"
+#include "shell/control_names.h"
+#include "shell/main_window.h"
+#include "shell/window_services.h"
+
+namespace quorvane::shell {
+
+namespace {
+
+void FlipPanel(MainWindow& window, QStringView panel) {
+    const bool shown = GetControlProperty(window, panel, IntProperty::Visible) == 1;
+    SetControlProperty(window, panel, IntProperty::Visible, shown ? 0 : 1);
+}
+
+}  // namespace
+
+QString HelpSiteAddress() {
+    return QUrl::fromLocalFile(platform::ProgramFilePath(u"help.html")).toString();
+}
+
+void OnSettingsClicked(MainWindow& window) { FlipPanel(window, names::分组框2); }
+
+void OnGameClockRightMouseDown(MainWindow& window, int, int, int) { ToggleDataPanel(window); }
+
+void ToggleDataPanel(MainWindow& window) { FlipPanel(window, names::分组框1); }
+
+void OnHelpClicked(MainWindow&) { OpenHelpSite(); }
+
+void OpenHelpSite() { OpenUrlInInternetExplorer(HelpSiteAddress()); }
+
+bool OpenUrlInInternetExplorer(const QString& address) {
+    return QDesktopServices::openUrl(QUrl(address));
+}
+
+}  // namespace quorvane::shell

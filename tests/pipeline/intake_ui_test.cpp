@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <atomic>
+#include <thread>
+
+#include "pipeline/receive_text.h"
+#include "platform/program_directory.h"
+#include "platform/text_codec.h"
+#include "shell/control_names.h"
+#include "shell/main_window.h"
+#include "shell/process_values.h"
+#include "shell/window_services.h"
+#include "support/pty_pair.h"
+
+namespace quorvane::pipeline {
+namespace {
+
+using namespace quorvane::names;
+using namespace quorvane::shell;
+using quorvane::testing::WaitUntil;
+constexpr auto Text = TextProperty::Text;
+
+const QByteArray kSampleFrame = QByteArray::fromHex("21003B09001704ABCD");
+
+const QByteArray kSampleCsv = "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n"
+                              "9:59,23,33,0,0,0";
+const QByteArray kSampleXml =
+    "<?xml version=\"1.0\"?>\r\n<data>\r\n    <time>9:59</time>\r\n"
+    "    <ShotClock>23</ShotClock>\r\n    <status1>33</status1>\r\n"
+    "    <status2>0</status2>\r\n    <timestatus>0</timestatus>\r\n"
+    "    <shotclockstatus>0</shotclockstatus>\r\n</data>";
+const QByteArray kSampleTxt =
+    "time.Text = 9:59\r\nShotClock.Text = 23\r\nstatus1.Text = 33\r\nstatus2.Text = 0\r\n"
+    "timestatus.Text = 0\r\nshotclockstatus.Text = 0";
+
+QString OutputPath(const char* name) { return platform::ProgramFilePath(QString::fromUtf8(name)); }
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void RemoveOutputs() {
+    for (const char* name : {"time.csv", "time.xml", "time.txt", "数据日志.log", ".time.csv.tmp",
+                             ".time.xml.tmp", ".time.txt.tmp"}) {
+        const QString path = platform::ProgramFilePath(QString::fromUtf8(name));
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
+}
+
+// The main window with its serial port open on a pseudo-terminal, the decoder on model 1.
+class IntakeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveOutputs();
+        ASSERT_TRUE(pty.isReady());
+        qputenv("QUORVANE_SERIAL_PORTS", pty.portPath().toLocal8Bit());
+        CurrentDeviceModel = 1;
+        window = new shell::MainWindow();
+        SetControlProperty(*window, 端口1, IntProperty::PortNumber,
+                           quorvane::testing::kFirstVirtualComNumber);
+        ASSERT_TRUE(OpenSerialPort(*window, 端口1));
+    }
+    void TearDown() override {
+        delete window.data();
+        qunsetenv("QUORVANE_SERIAL_PORTS");
+        CurrentDeviceModel = 0;
+        RemoveOutputs();
+    }
+
+    QString text(QStringView control) { return GetControlProperty(*window, control, Text); }
+    void check(QStringView box, bool on) {
+        SetControlProperty(*window, box, IntProperty::Checked, on ? 1 : 0);
+    }
+    // Sends the bytes and waits until every one has reached the receive field and the field
+    // holds what they leave behind.
+    void send(const QByteArray& bytes, const QString& receiveTextAfter) {
+        const int revision = GetControlProperty(*window, 编辑框1, IntProperty::TextRevision);
+        ASSERT_TRUE(pty.send(bytes));
+        ASSERT_TRUE(WaitUntil([&] {
+            return GetControlProperty(*window, 编辑框1, IntProperty::TextRevision) >=
+                       revision + bytes.size() &&
+                   text(编辑框1) == receiveTextAfter;
+        })) << text(编辑框1).toStdString();
+    }
+    // Empties the receive field the way the first byte after start-up does.
+    void consumeSampleFrame() {
+        send(QByteArray(1, '\x00'), QString());
+        ASSERT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD 00 "));
+    }
+
+    quorvane::testing::PtyPair pty;
+    QPointer<shell::MainWindow> window;
+};
+
+TEST_F(IntakeTest, FirstByteAfterStartUpCompletesTheSampleFrameAndIsLost) {
+    EXPECT_EQ(text(节时间), QStringLiteral("0:0.0"));
+    send(QByteArray(1, '\x21'), QString());
+    EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD 21 "));
+    EXPECT_EQ(text(节时间), QStringLiteral("9:59.0"));
+    EXPECT_EQ(text(二十四秒时间), QStringLiteral("23.0"));
+    EXPECT_EQ(text(编辑框2), QStringLiteral("33"));
+}
+
+TEST_F(IntakeTest, SampleFrameFromTheLineShowsBothClocksAndWritesTheThreeDocuments) {
+    consumeSampleFrame();
+    for (QStringView box : {选择框1, 选择框2, 选择框4}) {
+        check(box, true);
+    }
+    // Byte by byte: nothing happens before the last byte of the end marker.
+    for (int i = 0; i < kSampleFrame.size() - 1; ++i) {
+        send(kSampleFrame.mid(i, 1), QString::fromLatin1(kSampleFrame.left(i + 1).toHex(' ').toUpper() + ' '));
+    }
+    EXPECT_FALSE(QFile::exists(OutputPath("time.csv")));
+    send(kSampleFrame.right(1), QString());
+
+    EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD "));
+    EXPECT_EQ(text(节时间), QStringLiteral("9:59.0"));
+    EXPECT_EQ(text(二十四秒时间), QStringLiteral("23.0"));
+    EXPECT_EQ(ReadFile(OutputPath("time.csv")), kSampleCsv);
+    EXPECT_EQ(ReadFile(OutputPath("time.csv")).size(), 75);
+    EXPECT_EQ(ReadFile(OutputPath("time.xml")), kSampleXml);
+    EXPECT_EQ(ReadFile(OutputPath("time.txt")), kSampleTxt);
+    EXPECT_FALSE(QFile::exists(OutputPath(".time.csv.tmp")));
+}
+
+TEST_F(IntakeTest, OnlyTheBytePairABCDEndsAFrame) {
+    consumeSampleFrame();
+    // 0xAB then 0xCC, and the letters spread over 0x0A 0xBC 0xD0, end nothing.
+    send(QByteArray::fromHex("ABCC0ABCD0"), QStringLiteral("AB CC 0A BC D0 "));
+    send(QByteArray::fromHex("ABCD"), QString());
+    EXPECT_EQ(text(透明标签1), QStringLiteral("AB CC 0A BC D0 AB CD "));
+}
+
+TEST_F(IntakeTest, DataBytesABCDEndAFrameEarlyAndTheRestStartsTheNext) {
+    consumeSampleFrame();
+    // The sample frame was decoded with the HTTP switch off, so the server stopped listening.
+    ASSERT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), 0);
+    check(选择框3, true);
+    CurrentDeviceModel = 2;
+    const QString clockBefore = text(节时间);
+    // "21 00 AB CD " has fewer than six items: shown and emptied, but nothing is decoded.
+    send(QByteArray::fromHex("2100ABCD3B0900"), QStringLiteral("3B 09 00 "));
+    EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 AB CD "));
+    EXPECT_EQ(text(节时间), clockBefore);
+    EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), 0);
+
+    // The rest is decoded with the next end marker: items 3B 09 00 17 04 AB.
+    send(QByteArray::fromHex("1704ABCD"), QString());
+    EXPECT_EQ(text(透明标签1), QStringLiteral("3B 09 00 17 04 AB CD "));
+    EXPECT_EQ(text(编辑框2), QStringLiteral("59"));
+    EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), HttpPort);
+}
+
+TEST_F(IntakeTest, WithoutAnEndMarkerTheNewestUnitsStayWithinTheBound) {
+    consumeSampleFrame();
+    QByteArray noise;
+    for (int i = 0; i < 1000; ++i) {
+        noise.append(static_cast<char>(i % 0xAB));
+    }
+    QString expected;
+    for (char byte : noise.right(kReceiveTextMaxUnits)) {
+        expected += QString::fromLatin1(QByteArray(1, byte).toHex().toUpper()) + QLatin1Char(' ');
+    }
+    send(noise, expected);
+    EXPECT_EQ(text(编辑框1).size(), kReceiveTextMaxLength);
+    // A marker after the bound still completes a frame.
+    send(QByteArray::fromHex("ABCD"), QString());
+    EXPECT_TRUE(text(透明标签1).endsWith(QStringLiteral("AB CD ")));
+}
+
+TEST_F(IntakeTest, TextChangedByTheOperatorIsSearchedWhole) {
+    consumeSampleFrame();
+    send(QByteArray::fromHex("21"), QStringLiteral("21 "));
+    SetControlProperty(*window, 编辑框1, Text, QStringLiteral("21 00 3B 09 00 17 04 AB CD "));
+    send(QByteArray::fromHex("05"), QString());
+    EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD 05 "));
+    // Lower-case letters are no end marker.
+    SetControlProperty(*window, 编辑框1, Text, QStringLiteral("ab cd "));
+    send(QByteArray::fromHex("06"), QStringLiteral("ab cd 06 "));
+}
+
+TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
+    consumeSampleFrame();
+    const QString log = OutputPath("数据日志.log");
+    EXPECT_FALSE(QFile::exists(log));
+    check(选择框6, true);
+    send(kSampleFrame, QString());
+    send(kSampleFrame, QString());
+    check(选择框6, false);
+    send(kSampleFrame, QString());
+
+    const QList<QByteArray> lines = ReadFile(log).split('\n');
+    ASSERT_EQ(lines.size(), 3);  // two lines and what follows the last line end
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(lines[i].endsWith("   21 00 3B 09 00 17 04 AB CD \r")) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[2].isEmpty());
+}
+
+TEST_F(IntakeTest, AFileThatCannotBeReplacedLeavesTheOtherOutputsAndThePortStep) {
+    consumeSampleFrame();
+    check(选择框1, true);
+    check(选择框2, true);
+    check(选择框4, true);
+    check(选择框3, false);
+    ASSERT_TRUE(QDir().mkpath(OutputPath("time.xml")));  // a directory stands in the way
+    send(kSampleFrame, QString());
+    EXPECT_EQ(ReadFile(OutputPath("time.csv")), kSampleCsv);
+    EXPECT_EQ(ReadFile(OutputPath("time.txt")), kSampleTxt);
+    EXPECT_TRUE(QFileInfo(OutputPath("time.xml")).isDir());
+    EXPECT_FALSE(QFile::exists(OutputPath(".time.xml.tmp")));
+    EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), 0);
+}
+
+TEST_F(IntakeTest, AReaderNeverMeetsAPartialDocumentWhileFramesStream) {
+    consumeSampleFrame();
+    check(选择框2, true);
+    send(kSampleFrame, QString());
+    ASSERT_EQ(ReadFile(OutputPath("time.xml")), kSampleXml);
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> reads = 0;
+    std::atomic<int> partial = 0;
+    std::thread reader([&] {
+        const QString path = OutputPath("time.xml");
+        while (!stop) {
+            const QByteArray document = ReadFile(path);
+            ++reads;
+            if (!document.startsWith("<?xml version=\"1.0\"?>\r\n<data>") ||
+                !document.endsWith("</shotclockstatus>\r\n</data>")) {
+                ++partial;
+            }
+        }
+    });
+    // Frames whose shot clock runs from 99 down to 0, so the documents change length.
+    QByteArray frames;
+    for (int round = 0; round < 20; ++round) {
+        for (int shot = 99; shot >= 0; --shot) {
+            frames += QByteArray::fromHex("21003B0900") + static_cast<char>(shot) +
+                      QByteArray::fromHex("04ABCD");
+        }
+    }
+    ASSERT_TRUE(pty.send(frames));
+    ASSERT_TRUE(WaitUntil([&] { return text(二十四秒时间) == QStringLiteral("0.0"); }, 30000));
+    while (reads < 100) {
+        std::this_thread::yield();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads";
+}
+
+TEST_F(IntakeTest, DecodeNowDecodesTheReceiveFieldAndLeavesItAsItIs) {
+    auto* decodeNow = window->controlAs<QPushButton>(按钮3);
+    CurrentDeviceModel = 2;
+    for (int click = 0; click < 2; ++click) {
+        decodeNow->click();
+        EXPECT_EQ(text(节时间), QStringLiteral("59:09.0"));
+        EXPECT_EQ(text(编辑框1), QStringLiteral("21 00 3B 09 00 17 04 AB CD "));
+        EXPECT_EQ(text(透明标签1), QString());
+    }
+    // Fewer than six units: nothing changes.
+    SetControlProperty(*window, 编辑框1, Text, QStringLiteral("21 00 "));
+    decodeNow->click();
+    EXPECT_EQ(text(节时间), QStringLiteral("59:09.0"));
+    EXPECT_EQ(text(编辑框2), QStringLiteral("33"));
+}
+
+}  // namespace
+}  // namespace quorvane::pipeline

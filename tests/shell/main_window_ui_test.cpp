@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "shell/control_names.h"
+#include "shell/controls.h"
+#include "shell/main_window.h"
+#include "shell/panels.h"
+#include "shell/process_values.h"
+#include "shell/serial_port_component.h"
+#include "shell/program_entry.h"
+#include "shell/window_services.h"
+#include "support/pty_pair.h"
+
+namespace quorvane::shell {
+namespace {
+
+using namespace quorvane::names;
+using quorvane::testing::WaitUntil;
+constexpr auto Text = TextProperty::Text;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { window = new MainWindow(); }
+    void TearDown() override {
+        delete window.data();
+        QCoreApplication::processEvents();
+    }
+    QString text(QStringView control) { return GetControlProperty(*window, control, Text); }
+    int property(QStringView control, IntProperty p) {
+        return GetControlProperty(*window, control, p);
+    }
+
+    QPointer<MainWindow> window;
+};
+
+struct ControlRow {
+    const char16_t* name;
+    const char* kind;
+    const char16_t* parent;
+    QRect place;
+    const char16_t* text;
+    bool hidden = false;
+    bool disabled = false;
+    bool checked = false;
+};
+
+const QString kOutputsCaption =
+    QStringLiteral("CSV、xml文件存放于程序目录下：\r\njson数据位本机ip+8180端口获取");
+const QString kSampleDocument = QStringLiteral(
+    "{\"BasketballData\": {\"HomeTeam\": \"主队\",\"AwayTeam\": \"客队\",\"HomeScore\": 92,"
+    "\"AwayScore\": 88,    \"ShotClock\": 12.3,    \"GameTime\": \"02:15\",    HomeFouls\": 5,"
+    "    \"AwayFouls\": 4,    \"IsTimeout\": false  }\r\n}");
+
+TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
+    const ControlRow rows[] = {
+        {u"按钮9", "QPushButton", u"MainWindow", {24, 16, 80, 32}, u"设置"},
+        {u"按钮1", "QPushButton", u"MainWindow", {134, 16, 100, 32}, u"开始获取"},
+        {u"按钮2", "QPushButton", u"MainWindow", {264, 16, 100, 32}, u"停止获取"},
+        {u"按钮5", "QPushButton", u"MainWindow", {394, 16, 100, 32}, u"关闭程序"},
+        {u"按钮8", "QPushButton", u"MainWindow", {656, 16, 100, 32}, u"帮助"},
+        {u"分组框2", "QGroupBox", u"MainWindow", {8, 56, 256, 304}, u"", true},
+        {u"分组框1", "QGroupBox", u"MainWindow", {8, 344, 424, 368}, u"", true},
+        {u"节时间", "QLabel", u"MainWindow", {384, 216, 80, 24}, u"0:0.0"},
+        {u"二十四秒时间", "QLabel", u"MainWindow", {392, 248, 80, 24}, u"0.0"},
+        {u"标签1", "QLabel", u"分组框2", {32, 24, 64, 24}, u"数据口"},
+        {u"组合框1", "QComboBox", u"分组框2", {104, 26, 120, 32}, u""},
+        {u"按钮4", "QPushButton", u"分组框2", {136, 82, 100, 32}, u"设备类型选择"},
+        {u"标签8", "QLabel", u"分组框2", {32, 90, 88, 16}, u"V0.0.0"},
+        {u"选择框1", "QCheckBox", u"分组框2", {24, 122, 104, 24}, u"输出CSV文件"},
+        {u"选择框4", "QCheckBox", u"分组框2", {128, 124, 104, 24}, u"输出TXT文件"},
+        {u"选择框2", "QCheckBox", u"分组框2", {24, 152, 104, 24}, u"输出XML文件"},
+        {u"选择框5", "QCheckBox", u"分组框2", {128, 154, 104, 24}, u"默认比赛模式", false, false,
+         true},
+        {u"选择框3", "QCheckBox", u"分组框2", {24, 182, 104, 24}, u"HTTP输出JSON"},
+        {u"编辑框1", "QLineEdit", u"分组框1", {8, 8, 312, 32}, u"21 00 3B 09 00 17 04 AB CD "},
+        {u"透明标签1", "QLabel", u"分组框1", {8, 40, 232, 24}, u""},
+        {u"按钮3", "QPushButton", u"分组框1", {200, 48, 64, 56}, u""},
+        {u"编辑框2", "QLineEdit", u"分组框1", {8, 80, 64, 40}, u""},
+        {u"编辑框3", "QLineEdit", u"分组框1", {96, 80, 88, 40}, u""},
+        {u"场分", "QLineEdit", u"分组框1", {280, 104, 56, 33}, u"", false, true},
+        {u"场秒", "QLineEdit", u"分组框1", {336, 104, 56, 33}, u"", false, true},
+        {u"场跑秒", "QLineEdit", u"分组框1", {392, 104, 28, 33}, u"", false, true},
+        {u"标签2", "QLabel", u"分组框1", {224, 112, 32, 24}, u"节时", true},
+        {u"标签9", "QLabel", u"分组框1", {8, 128, 80, 24}, u"状态码"},
+        {u"标签10", "QLabel", u"分组框1", {104, 128, 80, 24}, u"间隔符"},
+        {u"进攻秒", "QLineEdit", u"分组框1", {304, 144, 56, 33}, u"", false, true},
+        {u"进攻跑秒", "QLineEdit", u"分组框1", {360, 144, 28, 33}, u"", false, true},
+        {u"标签3", "QLabel", u"分组框1", {224, 152, 56, 24}, u"进攻时间", true},
+        {u"选择框6", "QCheckBox", u"分组框1", {8, 160, 216, 24}, u"保存数据日志"},
+    };
+    for (const ControlRow& row : rows) {
+        const QString name = QString::fromUtf16(row.name);
+        SCOPED_TRACE(name.toStdString());
+        auto* widget = qobject_cast<QWidget*>(window->control(name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(widget->inherits(row.kind));
+        EXPECT_EQ(widget->objectName(), name);
+        ASSERT_NE(widget->parentWidget(), nullptr);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromUtf16(row.parent));
+        EXPECT_EQ(widget->geometry(), row.place);
+        EXPECT_EQ(text(name), QString::fromUtf16(row.text));
+        EXPECT_EQ(property(name, IntProperty::Visible), row.hidden ? 0 : 1);
+        EXPECT_EQ(property(name, IntProperty::Disabled), row.disabled ? 1 : 0);
+        if (row.kind == std::string("QCheckBox")) {
+            EXPECT_EQ(property(name, IntProperty::Checked), row.checked ? 1 : 0);
+        }
+    }
+
+    EXPECT_EQ(text(names::MainWindow), QStringLiteral("Quorvane"));
+    EXPECT_EQ(window->geometry(), QRect(50, 50, 822, 785));
+    EXPECT_EQ(text(标签7), kOutputsCaption);
+    EXPECT_EQ(text(编辑框4), kSampleDocument);
+    EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
+    EXPECT_EQ(GetComboItemCount(*window, 组合框1), 0);
+
+    auto* statusBar = window->controlAs<StatusBar>(状态条1);
+    ASSERT_NE(statusBar, nullptr);
+    EXPECT_EQ(statusBar->partCount(), 3);
+    EXPECT_EQ(statusBar->partText(0), HelpSiteAddress());
+    EXPECT_EQ(statusBar->partText(1), QString());
+    EXPECT_EQ(statusBar->partText(2), QString());
+    EXPECT_EQ(statusBar->geometry().bottom(), window->height() - 1);
+    EXPECT_EQ(statusBar->width(), window->width());
+
+    EXPECT_EQ(property(端口1, IntProperty::PortNumber), 1);
+    EXPECT_EQ(property(端口1, IntProperty::BaudRate), 19200);
+    EXPECT_EQ(property(端口1, IntProperty::DataBits), 8);
+    EXPECT_EQ(property(端口1, IntProperty::FurtherLineSetting), 1);
+    EXPECT_EQ(property(服务器1, IntProperty::ListeningPort), HttpPort);
+}
+
+TEST_F(MainWindowTest, ClockFacesAskForTheDigitalFontFirst) {
+    for (QStringView name : {场分, 场秒, 场跑秒, 进攻秒, 进攻跑秒}) {
+        auto* widget = qobject_cast<QWidget*>(window->control(name));
+        EXPECT_EQ(widget->font().families().value(0), QStringLiteral("DigifaceWide"));
+        EXPECT_EQ(property(name, IntProperty::FontSize), 24);
+    }
+    for (QStringView name : {节时间, 二十四秒时间}) {
+        auto* widget = qobject_cast<QWidget*>(window->control(name));
+        EXPECT_EQ(widget->font().families().value(0), QStringLiteral("DigifaceWide"));
+        EXPECT_EQ(widget->font().families().value(1), QStringLiteral("DSEG7 Classic"));
+        EXPECT_EQ(property(name, IntProperty::FontSize), 12);
+    }
+}
+
+TEST_F(MainWindowTest, PropertiesReadBackWhatWasWritten) {
+    for (const QString& value : {QString(), QStringLiteral("007"), QStringLiteral("主队 0A ")}) {
+        for (QStringView control : {编辑框1, 编辑框2, 场秒, 透明标签1, 节时间, 标签7}) {
+            SetControlProperty(*window, control, Text, value);
+            EXPECT_EQ(text(control), value);
+        }
+    }
+    SetControlProperty(*window, 编辑框1, Text, QStringLiteral("21 "));
+    AppendEditText(*window, 编辑框1, u"00 ");
+    EXPECT_EQ(text(编辑框1), QStringLiteral("21 00 "));
+
+    AddComboItem(*window, 组合框1, QStringLiteral("Serial Port /dev/ttyS0 (COM1)"), 1);
+    AddComboItem(*window, 组合框1, QStringLiteral("Serial Port /dev/ttyS2 (COM3)"), 3);
+    EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
+    EXPECT_EQ(GetComboItemData(*window, 组合框1, 1), 3);
+    SetControlProperty(*window, 组合框1, IntProperty::CurrentItem, 1);
+    ClearComboItems(*window, 组合框1);
+    EXPECT_EQ(GetComboItemCount(*window, 组合框1), 0);
+    EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
+    AddComboItem(*window, 组合框1, QStringLiteral("Serial Port /dev/ttyS0 (COM1)"), 1);
+    EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
+
+    // Closing a port that is not open, twice, does nothing.
+    CloseSerialPort(*window, 端口1);
+    CloseSerialPort(*window, 端口1);
+    SetControlProperty(*window, 按钮2, IntProperty::Disabled, 1);
+    EXPECT_EQ(property(按钮2, IntProperty::Disabled), 1);
+}
+
+TEST_F(MainWindowTest, TypedTextIsWhatTheNextReadGives) {
+    window->show();
+    SetControlProperty(*window, 分组框1, IntProperty::Visible, 1);
+    auto* status = window->controlAs<QLineEdit>(编辑框2);
+    status->setFocus();
+    QTest::keyClicks(status, QStringLiteral("17"));
+    EXPECT_EQ(text(编辑框2), QStringLiteral("17"));
+}
+
+TEST_F(MainWindowTest, SerialPortOpensTheDeviceOfItsNumberAndDeliversEveryByteInOrder) {
+    quorvane::testing::PtyPair pty;
+    ASSERT_TRUE(pty.isReady());
+    qputenv("QUORVANE_SERIAL_PORTS", pty.portPath().toLocal8Bit());
+    auto* port = window->controlAs<SerialPortComponent>(端口1);
+    QList<int> received;
+    QObject::disconnect(port, &SerialPortComponent::byteReceived, nullptr, nullptr);
+    QObject::connect(port, &SerialPortComponent::byteReceived,
+                     [&](int value) { received.append(value); });
+
+    SetControlProperty(*window, 端口1, IntProperty::PortNumber, 999);
+    EXPECT_FALSE(OpenSerialPort(*window, 端口1));
+    SetControlProperty(*window, 端口1, IntProperty::PortNumber,
+                       quorvane::testing::kFirstVirtualComNumber);
+    ASSERT_TRUE(OpenSerialPort(*window, 端口1));
+
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        all.append(static_cast<char>(b));
+    }
+    ASSERT_TRUE(pty.send(all));
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= 256; }));
+    for (int b = 0; b < 256; ++b) {
+        ASSERT_EQ(received[b], b);
+    }
+
+    CloseSerialPort(*window, 端口1);
+    ASSERT_TRUE(pty.send(QByteArray("\x21\x00", 2)));
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(received.size(), 256);
+    qunsetenv("QUORVANE_SERIAL_PORTS");
+}
+
+QByteArray FetchWithCurl(int port) {
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10"),
+                QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+    WaitUntil([&] { return curl.state() == QProcess::NotRunning; }, 15000);
+    return curl.readAllStandardOutput();
+}
+
+TEST_F(MainWindowTest, AnswersOnPort8180RightAfterStartUpWhateverTheHttpSwitch) {
+    ASSERT_EQ(property(选择框3, IntProperty::Checked), 0);
+    const QJsonDocument answer = QJsonDocument::fromJson(FetchWithCurl(HttpPort));
+    ASSERT_TRUE(answer.isObject());
+    EXPECT_TRUE(answer.object().value(QStringLiteral("data")).isArray());
+
+    // Writing the port it already listens on keeps it answering.
+    SetControlProperty(*window, 服务器1, IntProperty::ListeningPort, HttpPort);
+    EXPECT_EQ(property(服务器1, IntProperty::ListeningPort), HttpPort);
+    EXPECT_TRUE(QJsonDocument::fromJson(FetchWithCurl(HttpPort)).isObject());
+}
+
+class PanelTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    int settingsShown() { return property(分组框2, IntProperty::Visible); }
+    int dataShown() { return property(分组框1, IntProperty::Visible); }
+    QWidget* widget(QStringView name) { return qobject_cast<QWidget*>(window->control(name)); }
+};
+
+TEST_F(PanelTest, SettingsButtonAndRightPressOnTheGameClockFlipTheirPanels) {
+    for (int expected : {1, 0, 1}) {
+        QTest::mouseClick(widget(按钮9), Qt::LeftButton);
+        EXPECT_EQ(settingsShown(), expected);
+    }
+    EXPECT_EQ(dataShown(), 0);
+    for (int expected : {1, 0, 1}) {
+        QTest::mousePress(widget(节时间), Qt::RightButton);
+        QTest::mouseRelease(widget(节时间), Qt::RightButton);
+        EXPECT_EQ(dataShown(), expected);
+    }
+    EXPECT_EQ(settingsShown(), 1);
+    // The two captions stay hidden with the data panel shown.
+    EXPECT_EQ(property(标签2, IntProperty::Visible), 0);
+    EXPECT_EQ(property(标签3, IntProperty::Visible), 0);
+    EXPECT_FALSE(widget(标签2)->isVisible());
+    EXPECT_TRUE(widget(编辑框1)->isVisible());
+}
+
+TEST_F(PanelTest, OtherPressesLeaveBothPanelsAsTheyAre) {
+    QTest::mouseClick(widget(节时间), Qt::LeftButton);
+    QTest::mouseDClick(widget(节时间), Qt::LeftButton);
+    QTest::mouseClick(widget(节时间), Qt::MiddleButton);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        QTest::mousePress(widget(二十四秒时间), button);
+        QTest::mouseRelease(widget(二十四秒时间), button);
+    }
+    EXPECT_EQ(settingsShown(), 0);
+    EXPECT_EQ(dataShown(), 0);
+}
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(PanelTest, HelpButtonOpensTheAddressTheStatusBarShows) {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    QTest::mouseClick(widget(按钮8), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened.first().toString(),
+              window->controlAs<StatusBar>(状态条1)->partText(0));
+    EXPECT_TRUE(recorder.opened.first().toLocalFile().endsWith(QStringLiteral("/help.html")));
+}
+
+// Runs the program until `close` ends the main window, then reports how often the
+// will-be-destroyed handler ran; the process ends through the program's own exit.
+void RunProgramAndClose(void (*close)(MainWindow&)) {
+    static int destroyingRuns = 0;
+    QTimer::singleShot(0, [close] {
+        MainWindow* main = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<MainWindow*>(top)) {
+                main = candidate;
+            }
+        }
+        if (main == nullptr) {
+            std::_Exit(3);
+        }
+        auto original = main->onDestroying;
+        main->onDestroying = [original] {
+            ++destroyingRuns;
+            original();
+        };
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            fprintf(stderr, "will-be-destroyed ran %d time(s)\n", destroyingRuns);
+        });
+        close(*main);
+    });
+    char name[] = "ui_tests";
+    char* argv[] = {name, nullptr};
+    RunProgram(1, argv);
+}
+
+TEST(ProgramEntryDeathTest, CloseButtonEndsTheProcessWithExitCodeZero) {
+    EXPECT_EXIT(RunProgramAndClose([](MainWindow& main) {
+                    EXPECT_EQ(TitleCodePage, 936);
+                    main.controlAs<QPushButton>(按钮5)->click();
+                }),
+                ::testing::ExitedWithCode(0), "will-be-destroyed ran 1 time");
+}
+
+TEST(ProgramEntryDeathTest, ClosingTheWindowItselfEndsTheProcessWithExitCodeZero) {
+    EXPECT_EXIT(RunProgramAndClose([](MainWindow& main) { main.close(); }),
+                ::testing::ExitedWithCode(0), "will-be-destroyed ran 1 time");
+}
+
+}  // namespace
+}  // namespace quorvane::shell
+
+#include "main_window_ui_test.moc"
