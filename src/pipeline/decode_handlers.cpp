@@ -28,8 +28,8 @@ bool IsChecked(MainWindow& window, QStringView checkBox) {
 }
 
 ClockState ReadClockState(MainWindow& window) {
-    return {TextOf(window, names::场分),   TextOf(window, names::场秒),
-            TextOf(window, names::场跑秒), TextOf(window, names::进攻秒),
+    return {TextOf(window, names::场分),     TextOf(window, names::场秒),
+            TextOf(window, names::场跑秒),   TextOf(window, names::进攻秒),
             TextOf(window, names::进攻跑秒), TextOf(window, names::编辑框2),
             TextOf(window, names::编辑框3)};
 }

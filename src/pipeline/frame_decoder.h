@@ -9,13 +9,13 @@ namespace quorvane::pipeline {
 
 // The decoded values, as the main window's fields hold them.
 struct ClockState {
-    QString gameMinutes;   // 场分
-    QString gameSeconds;   // 场秒
-    QString gameTenths;    // 场跑秒
-    QString shotSeconds;   // 进攻秒
-    QString shotTenths;    // 进攻跑秒
-    QString status1;       // 编辑框2
-    QString status2;       // 编辑框3
+    QString gameMinutes;  // 场分
+    QString gameSeconds;  // 场秒
+    QString gameTenths;   // 场跑秒
+    QString shotSeconds;  // 进攻秒
+    QString shotTenths;   // 进攻跑秒
+    QString status1;      // 编辑框2
+    QString status2;      // 编辑框3
 
     friend bool operator==(const ClockState&, const ClockState&) = default;
 };

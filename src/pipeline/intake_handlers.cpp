@@ -39,8 +39,7 @@ void OnSerialByteReceived(MainWindow& window, int value) {
         const qsizetype from = onlyNewUnits ? NewFrameEndSearchStart(text.size(), unit.size()) : 0;
         if (!HoldsFrameEnd(text, from)) {
             if (text.size() > kReceiveTextMaxLength) {
-                SetControlProperty(window, names::编辑框1, Text,
-                                   text.right(kReceiveTextMaxLength));
+                SetControlProperty(window, names::编辑框1, Text, text.right(kReceiveTextMaxLength));
             }
             RememberScan(window);
             return;

@@ -7,9 +7,9 @@ namespace quorvane::platform {
 
 // One serial device of the machine as the port box knows it.
 struct SerialDevice {
-    int comNumber = 0;      // COM number, fixed per device node
-    QString deviceNode;     // for example /dev/ttyUSB0
-    QString friendlyName;   // "<description> <device node> (COM<n>)"
+    int comNumber = 0;     // COM number, fixed per device node
+    QString deviceNode;    // for example /dev/ttyUSB0
+    QString friendlyName;  // "<description> <device node> (COM<n>)"
 
     friend bool operator==(const SerialDevice&, const SerialDevice&) = default;
 };

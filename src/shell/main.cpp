@@ -1,3 +1,5 @@
 #include "shell/program_entry.h"
 
-int main(int argc, char** argv) { quorvane::shell::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+    quorvane::shell::RunProgram(argc, argv);
+}

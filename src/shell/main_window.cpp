@@ -44,15 +44,19 @@ QFont SmallChineseFont() {
 }
 
 QString ColourSheet(const char* type, int r, int g, int b, bool whiteBackground) {
-    QString sheet = QStringLiteral("%1 { color: rgb(%2, %3, %4);").arg(QLatin1String(type)).arg(r).arg(g).arg(b);
+    QString sheet = QStringLiteral("%1 { color: rgb(%2, %3, %4);")
+                        .arg(QLatin1String(type))
+                        .arg(r)
+                        .arg(g)
+                        .arg(b);
     if (whiteBackground) {
         sheet += QStringLiteral(" background-color: rgb(255, 255, 255);");
     }
     return sheet + QStringLiteral(" }");
 }
 
-const QString kOutputsCaption = QStringLiteral(
-    "CSV、xml文件存放于程序目录下：\r\njson数据位本机ip+8180端口获取");
+const QString kOutputsCaption =
+    QStringLiteral("CSV、xml文件存放于程序目录下：\r\njson数据位本机ip+8180端口获取");
 
 const QString kSampleDocument = QStringLiteral(
     "{\"BasketballData\": {\"HomeTeam\": \"主队\",\"AwayTeam\": \"客队\",\"HomeScore\": 92,"
@@ -87,8 +91,7 @@ void MainWindow::build() {
         widget->setGeometry(place);
         return widget;
     };
-    auto checkBox = [this](QStringView name, QWidget* parent, QRect place,
-                           const QString& caption) {
+    auto checkBox = [this](QStringView name, QWidget* parent, QRect place, const QString& caption) {
         auto* widget = define(new QCheckBox(caption, parent), name.toString());
         widget->setGeometry(place);
         return widget;
@@ -132,7 +135,8 @@ void MainWindow::build() {
         ->setFont(SmallChineseFont());
     checkBox(选择框2, settings, {24, 152, 104, 24}, QStringLiteral("输出XML文件"))
         ->setFont(SmallChineseFont());
-    auto* gameMode = checkBox(选择框5, settings, {128, 154, 104, 24}, QStringLiteral("默认比赛模式"));
+    auto* gameMode =
+        checkBox(选择框5, settings, {128, 154, 104, 24}, QStringLiteral("默认比赛模式"));
     gameMode->setFont(SmallChineseFont());
     gameMode->setChecked(true);
     checkBox(选择框3, settings, {24, 182, 104, 24}, QStringLiteral("HTTP输出JSON"))
@@ -157,9 +161,9 @@ void MainWindow::build() {
     editField(编辑框3, data, {96, 80, 88, 40});
     const QString gameFieldLook = ColourSheet("QLineEdit", 255, 255, 0, true);
     const QString shotFieldLook = ColourSheet("QLineEdit", 255, 0, 0, true);
-    for (auto [name, place] : {std::pair{场分, QRect(280, 104, 56, 33)},
-                               std::pair{场秒, QRect(336, 104, 56, 33)},
-                               std::pair{场跑秒, QRect(392, 104, 28, 33)}}) {
+    for (auto [name, place] :
+         {std::pair{场分, QRect(280, 104, 56, 33)}, std::pair{场秒, QRect(336, 104, 56, 33)},
+          std::pair{场跑秒, QRect(392, 104, 28, 33)}}) {
         auto* field = editField(name, data, place);
         field->setEnabled(false);
         field->setFont(ClockFont(24));

@@ -23,15 +23,25 @@ QString HelpSiteAddress() {
     return QUrl::fromLocalFile(platform::ProgramFilePath(u"help.html")).toString();
 }
 
-void OnSettingsClicked(MainWindow& window) { FlipPanel(window, names::分组框2); }
+void OnSettingsClicked(MainWindow& window) {
+    FlipPanel(window, names::分组框2);
+}
 
-void OnGameClockRightMouseDown(MainWindow& window, int, int, int) { ToggleDataPanel(window); }
+void OnGameClockRightMouseDown(MainWindow& window, int, int, int) {
+    ToggleDataPanel(window);
+}
 
-void ToggleDataPanel(MainWindow& window) { FlipPanel(window, names::分组框1); }
+void ToggleDataPanel(MainWindow& window) {
+    FlipPanel(window, names::分组框1);
+}
 
-void OnHelpClicked(MainWindow&) { OpenHelpSite(); }
+void OnHelpClicked(MainWindow&) {
+    OpenHelpSite();
+}
 
-void OpenHelpSite() { OpenUrlInInternetExplorer(HelpSiteAddress()); }
+void OpenHelpSite() {
+    OpenUrlInInternetExplorer(HelpSiteAddress());
+}
 
 bool OpenUrlInInternetExplorer(const QString& address) {
     return QDesktopServices::openUrl(QUrl(address));

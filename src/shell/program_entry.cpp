@@ -31,6 +31,8 @@ void RunProgram(int argc, char** argv) {
     ExitWithCode(0);
 }
 
-void OnCloseClicked(MainWindow& window) { DestroyComponent(window, names::MainWindow); }
+void OnCloseClicked(MainWindow& window) {
+    DestroyComponent(window, names::MainWindow);
+}
 
 }  // namespace quorvane::shell

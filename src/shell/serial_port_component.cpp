@@ -25,7 +25,9 @@ SerialPortComponent::SerialPortComponent(QObject* parent) : QObject(parent) {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialPortComponent::deliverReceivedBytes);
 }
 
-SerialPortComponent::~SerialPortComponent() { close(); }
+SerialPortComponent::~SerialPortComponent() {
+    close();
+}
 
 bool SerialPortComponent::open() {
     close();
@@ -37,12 +39,12 @@ bool SerialPortComponent::open() {
     if (!m_port.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const bool configured =
-        m_port.setBaudRate(m_baudRate) && m_port.setDataBits(DataBitsSetting(m_dataBits)) &&
-        m_port.setParity(QSerialPort::NoParity) &&
-        m_port.setStopBits(m_furtherLineSetting == 2 ? QSerialPort::TwoStop
-                                                     : QSerialPort::OneStop) &&
-        m_port.setFlowControl(QSerialPort::NoFlowControl);
+    const bool configured = m_port.setBaudRate(m_baudRate) &&
+                            m_port.setDataBits(DataBitsSetting(m_dataBits)) &&
+                            m_port.setParity(QSerialPort::NoParity) &&
+                            m_port.setStopBits(m_furtherLineSetting == 2 ? QSerialPort::TwoStop
+                                                                         : QSerialPort::OneStop) &&
+                            m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         m_port.close();
         return false;
@@ -56,7 +58,9 @@ void SerialPortComponent::close() {
     }
 }
 
-bool SerialPortComponent::isOpen() const { return m_port.isOpen(); }
+bool SerialPortComponent::isOpen() const {
+    return m_port.isOpen();
+}
 
 void SerialPortComponent::deliverReceivedBytes() {
     const QByteArray bytes = m_port.readAll();

@@ -313,7 +313,9 @@ void DestroyComponent(DefinedWindow& window, QStringView component) {
     delete object;
 }
 
-void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+void ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+}
 
 int QueryScreenWidth() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -340,6 +342,8 @@ int RunMessageLoop() {
     return QCoreApplication::exec();
 }
 
-void ExitWithCode(int code) { std::exit(code); }
+void ExitWithCode(int code) {
+    std::exit(code);
+}
 
 }  // namespace quorvane::shell

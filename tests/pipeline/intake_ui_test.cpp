@@ -26,8 +26,9 @@ constexpr auto Text = TextProperty::Text;
 
 const QByteArray kSampleFrame = QByteArray::fromHex("21003B09001704ABCD");
 
-const QByteArray kSampleCsv = "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n"
-                              "9:59,23,33,0,0,0";
+const QByteArray kSampleCsv =
+    "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n"
+    "9:59,23,33,0,0,0";
 const QByteArray kSampleXml =
     "<?xml version=\"1.0\"?>\r\n<data>\r\n    <time>9:59</time>\r\n"
     "    <ShotClock>23</ShotClock>\r\n    <status1>33</status1>\r\n"
@@ -37,7 +38,9 @@ const QByteArray kSampleTxt =
     "time.Text = 9:59\r\nShotClock.Text = 23\r\nstatus1.Text = 33\r\nstatus2.Text = 0\r\n"
     "timestatus.Text = 0\r\nshotclockstatus.Text = 0";
 
-QString OutputPath(const char* name) { return platform::ProgramFilePath(QString::fromUtf8(name)); }
+QString OutputPath(const char* name) {
+    return platform::ProgramFilePath(QString::fromUtf8(name));
+}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -114,7 +117,8 @@ TEST_F(IntakeTest, SampleFrameFromTheLineShowsBothClocksAndWritesTheThreeDocumen
     }
     // Byte by byte: nothing happens before the last byte of the end marker.
     for (int i = 0; i < kSampleFrame.size() - 1; ++i) {
-        send(kSampleFrame.mid(i, 1), QString::fromLatin1(kSampleFrame.left(i + 1).toHex(' ').toUpper() + ' '));
+        send(kSampleFrame.mid(i, 1),
+             QString::fromLatin1(kSampleFrame.left(i + 1).toHex(' ').toUpper() + ' '));
     }
     EXPECT_FALSE(QFile::exists(OutputPath("time.csv")));
     send(kSampleFrame.right(1), QString());
@@ -198,7 +202,8 @@ TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
     const QList<QByteArray> lines = ReadFile(log).split('\n');
     ASSERT_EQ(lines.size(), 3);  // two lines and what follows the last line end
     for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(lines[i].endsWith("   21 00 3B 09 00 17 04 AB CD \r")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith("   21 00 3B 09 00 17 04 AB CD \r"))
+            << lines[i].toStdString();
     }
     EXPECT_TRUE(lines[2].isEmpty());
 }

@@ -69,8 +69,9 @@ struct PythonReply {
 };
 
 PythonReply AskPython(const char* method = "GET") {
-    const QByteArray out = RunClient(QStringLiteral("python3"),
-                                     {QStringLiteral("-c"), kPythonClient, QString::fromLatin1(method)});
+    const QByteArray out =
+        RunClient(QStringLiteral("python3"),
+                  {QStringLiteral("-c"), kPythonClient, QString::fromLatin1(method)});
     const QList<QByteArray> lines = out.split('\n');
     if (lines.size() < 4) {
         return {};
@@ -144,16 +145,18 @@ TEST_F(ServerClientEventTest, BodiesAreTheValuesOfTheMomentWithTheirByteCounts) 
         EXPECT_EQ(values.value(QStringLiteral("time")).toString(), QLatin1String(c.time));
         EXPECT_EQ(values.value(QStringLiteral("ShotClock")).toString(), QLatin1String(c.shotClock));
         EXPECT_EQ(values.value(QStringLiteral("timestatus")).toString(), QLatin1String(c.codes));
-        EXPECT_EQ(values.value(QStringLiteral("shotclockstatus")).toString(), QLatin1String(c.codes));
+        EXPECT_EQ(values.value(QStringLiteral("shotclockstatus")).toString(),
+                  QLatin1String(c.codes));
     }
 }
 
 TEST_F(ServerClientEventTest, CurlReadsTheExactHeadAndBody) {
     check(n::选择框3, true);
     decodeSample();
-    const QByteArray answer = RunClient(
-        QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
-                                 QStringLiteral("10"), QStringLiteral("http://127.0.0.1:8180/")});
+    const QByteArray answer =
+        RunClient(QStringLiteral("curl"),
+                  {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
+                   QStringLiteral("10"), QStringLiteral("http://127.0.0.1:8180/")});
     const qsizetype headEnd = answer.indexOf("\r\n\r\n");
     ASSERT_GT(headEnd, 0) << answer.toStdString();
     const QList<QByteArray> head = answer.left(headEnd).split('\n');
@@ -163,9 +166,10 @@ TEST_F(ServerClientEventTest, CurlReadsTheExactHeadAndBody) {
     EXPECT_FALSE(head[1].startsWith("Date: "));
     EXPECT_EQ(head[2], "Content-Length:111\r");
     EXPECT_EQ(head[3], "content-type:text/html; charset=utf-8");
-    EXPECT_EQ(answer.mid(headEnd + 4),
-              "{\"data\":[{\"time\":\"9:59\",\"ShotClock\":\"23\",\"status1\":\"33\",\"status2\":\"0\","
-              "\"timestatus\":\"0\",\"shotclockstatus\":\"0\"}]}");
+    EXPECT_EQ(
+        answer.mid(headEnd + 4),
+        "{\"data\":[{\"time\":\"9:59\",\"ShotClock\":\"23\",\"status1\":\"33\",\"status2\":\"0\","
+        "\"timestatus\":\"0\",\"shotclockstatus\":\"0\"}]}");
 }
 
 TEST_F(ServerClientEventTest, TypedStatusTextsGoOutAsCodePage936AndStayValidJson) {

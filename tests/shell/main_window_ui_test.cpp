@@ -20,8 +20,8 @@
 #include "shell/main_window.h"
 #include "shell/panels.h"
 #include "shell/process_values.h"
-#include "shell/serial_port_component.h"
 #include "shell/program_entry.h"
+#include "shell/serial_port_component.h"
 #include "shell/window_services.h"
 #include "support/pty_pair.h"
 
@@ -83,7 +83,13 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
         {u"选择框1", "QCheckBox", u"分组框2", {24, 122, 104, 24}, u"输出CSV文件"},
         {u"选择框4", "QCheckBox", u"分组框2", {128, 124, 104, 24}, u"输出TXT文件"},
         {u"选择框2", "QCheckBox", u"分组框2", {24, 152, 104, 24}, u"输出XML文件"},
-        {u"选择框5", "QCheckBox", u"分组框2", {128, 154, 104, 24}, u"默认比赛模式", false, false,
+        {u"选择框5",
+         "QCheckBox",
+         u"分组框2",
+         {128, 154, 104, 24},
+         u"默认比赛模式",
+         false,
+         false,
          true},
         {u"选择框3", "QCheckBox", u"分组框2", {24, 182, 104, 24}, u"HTTP输出JSON"},
         {u"编辑框1", "QLineEdit", u"分组框1", {8, 8, 312, 32}, u"21 00 3B 09 00 17 04 AB CD "},

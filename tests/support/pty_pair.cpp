@@ -10,14 +10,13 @@ namespace quorvane::testing {
 
 PtyPair::PtyPair() {
     const QString sender = m_dir.filePath(QStringLiteral("sender"));
-    m_socat.start(QStringLiteral("socat"),
-                  {QStringLiteral("pty,raw,echo=0,link=") + sender,
-                   QStringLiteral("pty,raw,echo=0,link=") + portPath()});
+    m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + sender,
+                                            QStringLiteral("pty,raw,echo=0,link=") + portPath()});
     if (!m_socat.waitForStarted(5000)) {
         return;
     }
-    const bool linked = WaitUntil(
-        [&] { return QFileInfo::exists(sender) && QFileInfo::exists(portPath()); }, 5000);
+    const bool linked =
+        WaitUntil([&] { return QFileInfo::exists(sender) && QFileInfo::exists(portPath()); }, 5000);
     if (!linked) {
         return;
     }
@@ -33,7 +32,9 @@ PtyPair::~PtyPair() {
     m_socat.waitForFinished(3000);
 }
 
-QString PtyPair::portPath() const { return m_dir.filePath(QStringLiteral("port")); }
+QString PtyPair::portPath() const {
+    return m_dir.filePath(QStringLiteral("port"));
+}
 
 bool PtyPair::send(const QByteArray& bytes) {
     qsizetype written = 0;
