@@ -9,16 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/file_contents.h"
+
 namespace quorvane::pipeline {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArray();
-    }
-    return file.readAll();
-}
+using quorvane::testing::ReadWholeFile;
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -43,7 +39,7 @@ TEST_F(ReplaceFileAtomicallyTest, WritesExactlyTheBytes) {
     ASSERT_TRUE(dir_.isValid());
     const QByteArray bytes("time\r\n9:59,\0\xFF", 13);
     ASSERT_TRUE(ReplaceFileAtomically(target_, bytes));
-    EXPECT_EQ(ReadAll(target_), bytes);
+    EXPECT_EQ(ReadWholeFile(target_), bytes);
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("time.csv")});
 }
 
@@ -56,7 +52,7 @@ TEST_F(ReplaceFileAtomicallyTest, WritesAnEmptyDocument) {
 TEST_F(ReplaceFileAtomicallyTest, ReplacesAnExistingFile) {
     ASSERT_TRUE(WriteFile(target_, QByteArray(500, 'x')));
     ASSERT_TRUE(ReplaceFileAtomically(target_, QByteArrayLiteral("short")));
-    EXPECT_EQ(ReadAll(target_), QByteArrayLiteral("short"));
+    EXPECT_EQ(ReadWholeFile(target_), QByteArrayLiteral("short"));
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("time.csv")});
 }
 
@@ -78,7 +74,7 @@ TEST_F(ReplaceFileAtomicallyTest, FailedWriteLeavesTheOldFileWhole) {
     // A directory where the temporary file goes: it cannot be opened for writing.
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral(".time.csv.tmp")));
     EXPECT_FALSE(ReplaceFileAtomically(target_, QByteArrayLiteral("new")));
-    EXPECT_EQ(ReadAll(target_), QByteArrayLiteral("old document"));
+    EXPECT_EQ(ReadWholeFile(target_), QByteArrayLiteral("old document"));
     EXPECT_TRUE(QFileInfo(temporary_).isDir());
     EXPECT_EQ(Entries(),
               (QStringList{QStringLiteral(".time.csv.tmp"), QStringLiteral("time.csv")}));
@@ -96,7 +92,7 @@ TEST_F(ReplaceFileAtomicallyTest, ConcurrentReaderSeesOnlyWholeDocuments) {
     std::atomic<int> badReads{0};
     std::thread reader([&] {
         while (!writerDone.load() || reads.load() < kMinimumReads) {
-            const QByteArray seen = ReadAll(target_);
+            const QByteArray seen = ReadWholeFile(target_);
             if (seen != shortDocument && seen != longDocument) {
                 badReads.fetch_add(1);
             }

@@ -14,6 +14,7 @@
 #include "shell/main_window.h"
 #include "shell/process_values.h"
 #include "shell/window_services.h"
+#include "support/file_contents.h"
 #include "support/pty_pair.h"
 
 namespace quorvane::pipeline {
@@ -21,6 +22,7 @@ namespace {
 
 using namespace quorvane::names;
 using namespace quorvane::shell;
+using quorvane::testing::ReadWholeFile;
 using quorvane::testing::WaitUntil;
 constexpr auto Text = TextProperty::Text;
 
@@ -40,11 +42,6 @@ const QByteArray kSampleTxt =
 
 QString OutputPath(const char* name) {
     return platform::ProgramFilePath(QString::fromUtf8(name));
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void RemoveOutputs() {
@@ -126,10 +123,10 @@ TEST_F(IntakeTest, SampleFrameFromTheLineShowsBothClocksAndWritesTheThreeDocumen
     EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD "));
     EXPECT_EQ(text(节时间), QStringLiteral("9:59.0"));
     EXPECT_EQ(text(二十四秒时间), QStringLiteral("23.0"));
-    EXPECT_EQ(ReadFile(OutputPath("time.csv")), kSampleCsv);
-    EXPECT_EQ(ReadFile(OutputPath("time.csv")).size(), 75);
-    EXPECT_EQ(ReadFile(OutputPath("time.xml")), kSampleXml);
-    EXPECT_EQ(ReadFile(OutputPath("time.txt")), kSampleTxt);
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.csv")), kSampleCsv);
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.csv")).size(), 75);
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.xml")), kSampleXml);
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.txt")), kSampleTxt);
     EXPECT_FALSE(QFile::exists(OutputPath(".time.csv.tmp")));
 }
 
@@ -199,7 +196,7 @@ TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
     check(选择框6, false);
     send(kSampleFrame, QString());
 
-    const QList<QByteArray> lines = ReadFile(log).split('\n');
+    const QList<QByteArray> lines = ReadWholeFile(log).split('\n');
     ASSERT_EQ(lines.size(), 3);  // two lines and what follows the last line end
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(lines[i].endsWith("   21 00 3B 09 00 17 04 AB CD \r"))
@@ -216,8 +213,8 @@ TEST_F(IntakeTest, AFileThatCannotBeReplacedLeavesTheOtherOutputsAndThePortStep)
     check(选择框3, false);
     ASSERT_TRUE(QDir().mkpath(OutputPath("time.xml")));  // a directory stands in the way
     send(kSampleFrame, QString());
-    EXPECT_EQ(ReadFile(OutputPath("time.csv")), kSampleCsv);
-    EXPECT_EQ(ReadFile(OutputPath("time.txt")), kSampleTxt);
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.csv")), kSampleCsv);
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.txt")), kSampleTxt);
     EXPECT_TRUE(QFileInfo(OutputPath("time.xml")).isDir());
     EXPECT_FALSE(QFile::exists(OutputPath(".time.xml.tmp")));
     EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), 0);
@@ -227,7 +224,7 @@ TEST_F(IntakeTest, AReaderNeverMeetsAPartialDocumentWhileFramesStream) {
     consumeSampleFrame();
     check(选择框2, true);
     send(kSampleFrame, QString());
-    ASSERT_EQ(ReadFile(OutputPath("time.xml")), kSampleXml);
+    ASSERT_EQ(ReadWholeFile(OutputPath("time.xml")), kSampleXml);
 
     std::atomic<bool> stop = false;
     std::atomic<int> reads = 0;
@@ -235,7 +232,7 @@ TEST_F(IntakeTest, AReaderNeverMeetsAPartialDocumentWhileFramesStream) {
     std::thread reader([&] {
         const QString path = OutputPath("time.xml");
         while (!stop) {
-            const QByteArray document = ReadFile(path);
+            const QByteArray document = ReadWholeFile(path);
             ++reads;
             if (!document.startsWith("<?xml version=\"1.0\"?>\r\n<data>") ||
                 !document.endsWith("</shotclockstatus>\r\n</data>")) {

@@ -6,18 +6,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "support/file_contents.h"
+
 #include "platform/text_codec.h"
 
 namespace quorvane::pipeline {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArray();
-    }
-    return file.readAll();
-}
+using quorvane::testing::ReadWholeFile;
 
 TEST(LogLine, IsDateTimeThreeSpacesAndMessage) {
     const QDateTime moment(QDate(2024, 3, 7), QTime(8, 5, 9));
@@ -38,7 +34,7 @@ TEST(WriteLogLine, CreatesTheFileAndAppendsLinesInOrder) {
     ASSERT_TRUE(WriteLogLine(first, path));
     ASSERT_TRUE(WriteLogLine(second, path));
 
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadWholeFile(path);
     ASSERT_TRUE(bytes.endsWith("\r\n"));
     const QList<QByteArray> lines = bytes.chopped(2).split('\n');
     ASSERT_EQ(lines.size(), 2);
@@ -66,7 +62,7 @@ TEST(WriteLogLine, KeepsEarlierContent) {
         file.write("earlier line\r\n");
     }
     ASSERT_TRUE(WriteLogLine(QStringLiteral("next"), path));
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadWholeFile(path);
     EXPECT_TRUE(bytes.startsWith("earlier line\r\n"));
     EXPECT_TRUE(bytes.endsWith("   next\r\n"));
     EXPECT_EQ(bytes.size(), 14 + 19 + 3 + 4 + 2);
