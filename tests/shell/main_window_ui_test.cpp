@@ -201,6 +201,18 @@ TEST_F(MainWindowTest, TypedTextIsWhatTheNextReadGives) {
     EXPECT_EQ(text(编辑框2), QStringLiteral("17"));
 }
 
+TEST_F(MainWindowTest, EditFieldsShowTheirTextWhetherWrittenWhileShownOrHidden) {
+    window->show();
+    auto* receive = window->controlAs<QLineEdit>(编辑框1);
+    AppendEditText(*window, 编辑框1, u"05 ");  // data panel hidden
+    SetControlProperty(*window, 分组框1, IntProperty::Visible, 1);
+    EXPECT_EQ(receive->text(), QStringLiteral("21 00 3B 09 00 17 04 AB CD 05 "));
+    AppendEditText(*window, 编辑框1, u"06 ");  // shown: the display follows within a pass
+    EXPECT_TRUE(WaitUntil([&] { return receive->text().endsWith(QStringLiteral("05 06 ")); }));
+    SetControlProperty(*window, 编辑框1, Text, QString());
+    EXPECT_TRUE(WaitUntil([&] { return receive->text().isEmpty(); }));
+}
+
 TEST_F(MainWindowTest, SerialPortOpensTheDeviceOfItsNumberAndDeliversEveryByteInOrder) {
     quorvane::testing::PtyPair pty;
     ASSERT_TRUE(pty.isReady());
