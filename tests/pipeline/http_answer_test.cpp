@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QDate>
 #include <QTime>
 
@@ -26,6 +28,11 @@ struct BodyCase {
     QString expected;
     qsizetype byteCount;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BodyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class JsonAnswerBodyTest : public ::testing::TestWithParam<BodyCase> {};
 

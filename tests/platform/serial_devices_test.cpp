@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QByteArray>
 #include <QTemporaryDir>
 
@@ -21,6 +23,11 @@ struct ComNumberCase {
     QList<QString> extraPaths;
     QList<SerialDevice> expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ComNumberCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AssignComNumbersTest : public ::testing::TestWithParam<ComNumberCase> {};
 

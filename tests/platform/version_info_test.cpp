@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,6 +67,11 @@ template <typename T>
 QByteArray Patched(QByteArray bytes, qsizetype offset, T value) {
     qToLittleEndian<T>(value, bytes.data() + offset);
     return bytes;
+}
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DamagedCopyCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class DamagedCopyTest : public ::testing::TestWithParam<DamagedCopyCase> {};
