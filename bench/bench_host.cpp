@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         delete window;
         return 1;
     }
-    for (QStringView box : {names::选择框1, names::选择框2, names::选择框4}) {
+    for (const QString& box : {names::选择框1, names::选择框2, names::选择框4}) {
         SetControlProperty(*window, box, IntProperty::Checked, files ? 1 : 0);
     }
     SetControlProperty(*window, names::选择框6, IntProperty::Checked, log ? 1 : 0);
@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
         }
     });
 
-    WriteLine("ready listening=" + std::to_string(GetControlProperty(
-                                       *window, names::服务器1, IntProperty::ListeningPort)));
+    WriteLine("ready listening=" + std::to_string(GetControlProperty(*window, names::服务器1,
+                                                                     IntProperty::ListeningPort)));
     const int code = QCoreApplication::exec();
     delete window;
     return code;

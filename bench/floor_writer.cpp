@@ -29,7 +29,9 @@ namespace {
 
 volatile sig_atomic_t g_terminate = 0;
 
-void OnTerminate(int) { g_terminate = 1; }
+void OnTerminate(int) {
+    g_terminate = 1;
+}
 
 void WriteLine(const std::string& line) {
     const std::string out = line + '\n';
@@ -37,8 +39,9 @@ void WriteLine(const std::string& line) {
 }
 
 // The documents of a frame with the game clock 9:59 and a two-digit shot clock.
-const QByteArray kCsv = "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n"
-                        "9:59,23,33,0,0,0";
+const QByteArray kCsv =
+    "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n"
+    "9:59,23,33,0,0,0";
 const QByteArray kXml =
     "<?xml version=\"1.0\"?>\r\n<data>\r\n    <time>9:59</time>\r\n"
     "    <ShotClock>23</ShotClock>\r\n    <status1>33</status1>\r\n"

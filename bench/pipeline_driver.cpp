@@ -57,7 +57,9 @@ using Clock = std::chrono::steady_clock;
     std::exit(1);
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 void Out(const std::string& key, double value) {
     std::printf("%s=%.6g\n", key.c_str(), value);
@@ -82,14 +84,18 @@ pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd, int
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::signal(SIGPIPE, SIG_DFL);
-        if (stdinFd >= 0) ::dup2(stdinFd, STDIN_FILENO);
-        if (stdoutFd >= 0) ::dup2(stdoutFd, STDOUT_FILENO);
-        if (stderrFd >= 0) ::dup2(stderrFd, STDERR_FILENO);
+        if (stdinFd >= 0)
+            ::dup2(stdinFd, STDIN_FILENO);
+        if (stdoutFd >= 0)
+            ::dup2(stdoutFd, STDOUT_FILENO);
+        if (stderrFd >= 0)
+            ::dup2(stderrFd, STDERR_FILENO);
         for (const std::string& e : env) {
             ::putenv(const_cast<char*>(e.c_str()));
         }
         std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execvp(argv[0], argv.data());
         std::perror("exec");
@@ -101,14 +107,16 @@ pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd, int
 bool WaitExit(pid_t pid, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return true;
         ::usleep(10000);
     }
     return false;
 }
 
 void Stop(pid_t pid) {
-    if (pid <= 0) return;
+    if (pid <= 0)
+        return;
     ::kill(pid, SIGTERM);
     if (!WaitExit(pid, 3000)) {
         ::kill(pid, SIGKILL);
@@ -134,12 +142,15 @@ struct Target {
             const int left = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
                     .count());
-            if (left <= 0) return std::nullopt;
+            if (left <= 0)
+                return std::nullopt;
             pollfd fd{out, POLLIN, 0};
-            if (::poll(&fd, 1, left) <= 0) continue;
+            if (::poll(&fd, 1, left) <= 0)
+                continue;
             char chunk[4096];
             const ssize_t n = ::read(out, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
+            if (n <= 0)
+                return std::nullopt;
             buffer.append(chunk, static_cast<size_t>(n));
         }
     }
@@ -151,7 +162,8 @@ struct Target {
             Fail("target went away");
         }
         const auto line = readLine(10000);
-        if (!line) Fail("target does not answer");
+        if (!line)
+            Fail("target does not answer");
         unsigned long long frames = 0, bytes = 0;
         std::istringstream(*line) >> frames >> bytes;
         return {frames, bytes};
@@ -169,31 +181,39 @@ CpuTimes StatCpuTimes(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
-    if (close == std::string::npos) return {};
+    if (close == std::string::npos)
+        return {};
     std::istringstream fields(text.substr(close + 2));
     std::string field;
     unsigned long long utime = 0, stime = 0;
     for (int i = 0; i < 13 && fields >> field; ++i) {
-        if (i == 11) utime = std::stoull(field);
-        if (i == 12) stime = std::stoull(field);
+        if (i == 11)
+            utime = std::stoull(field);
+        if (i == 12)
+            stime = std::stoull(field);
     }
     const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
     return {static_cast<double>(utime) / tick, static_cast<double>(stime) / tick};
 }
 
-double StatCpuSeconds(pid_t pid) { return StatCpuTimes(pid).total(); }
+double StatCpuSeconds(pid_t pid) {
+    return StatCpuTimes(pid).total();
+}
 
 // Time on CPU of every thread, in seconds, with nanosecond resolution.
 double SchedCpuSeconds(pid_t pid) {
     const std::string dir = "/proc/" + std::to_string(pid) + "/task";
     DIR* tasks = ::opendir(dir.c_str());
-    if (tasks == nullptr) return 0;
+    if (tasks == nullptr)
+        return 0;
     unsigned long long total = 0;
     while (const dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
+        if (entry->d_name[0] == '.')
+            continue;
         std::ifstream file(dir + "/" + entry->d_name + "/schedstat");
         unsigned long long ns = 0;
-        if (file >> ns) total += ns;
+        if (file >> ns)
+            total += ns;
     }
     ::closedir(tasks);
     return static_cast<double>(total) / 1e9;
@@ -224,7 +244,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -240,8 +261,10 @@ void WriteFrames(int fd, unsigned long long first, unsigned long long count) {
     for (unsigned long long sent = 0; sent < count;) {
         const unsigned long long n = std::min(kChunkFrames, count - sent);
         chunk.clear();
-        for (unsigned long long i = 0; i < n; ++i) chunk += Frame(first + sent + i);
-        if (!WriteAll(fd, chunk.data(), chunk.size())) Fail("write to the pty failed");
+        for (unsigned long long i = 0; i < n; ++i)
+            chunk += Frame(first + sent + i);
+        if (!WriteAll(fd, chunk.data(), chunk.size()))
+            Fail("write to the pty failed");
         sent += n;
     }
 }
@@ -259,14 +282,15 @@ struct Session {
 
     void open(const std::vector<std::string>& targetArgs) {
         char pattern[] = "/tmp/quorvane-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) Fail("mkdtemp failed");
+        if (::mkdtemp(pattern) == nullptr)
+            Fail("mkdtemp failed");
         dir = pattern;
         const std::string senderPath = dir + "/sender";
         const std::string portPath = dir + "/port";
         const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        socat = Spawn({"socat", "pty,raw,echo=0,link=" + senderPath,
-                       "pty,raw,echo=0,link=" + portPath},
-                      devnull, devnull, devnull, {});
+        socat =
+            Spawn({"socat", "pty,raw,echo=0,link=" + senderPath, "pty,raw,echo=0,link=" + portPath},
+                  devnull, devnull, devnull, {});
         struct stat info;
         for (int i = 0; i < 500 && (::stat(senderPath.c_str(), &info) != 0 ||
                                     ::stat(portPath.c_str(), &info) != 0);
@@ -274,7 +298,8 @@ struct Session {
             ::usleep(10000);
         }
         sender = ::open(senderPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (sender < 0) Fail("socat pty pair did not come up");
+        if (sender < 0)
+            Fail("socat pty pair did not come up");
 
         int toTarget[2], fromTarget[2];
         if (::pipe2(toTarget, O_CLOEXEC) != 0 || ::pipe2(fromTarget, O_CLOEXEC) != 0) {
@@ -288,11 +313,12 @@ struct Session {
         target.in = toTarget[1];
         target.out = fromTarget[0];
         const auto ready = target.readLine(20000);
-        if (!ready || ready->rfind("ready", 0) != 0) Fail("target did not start");
+        if (!ready || ready->rfind("ready", 0) != 0)
+            Fail("target did not start");
         std::printf("target_%s\n", ready->c_str());
         char exe[4096];
-        const ssize_t n = ::readlink(("/proc/" + std::to_string(target.pid) + "/exe").c_str(),
-                                     exe, sizeof exe - 1);
+        const ssize_t n = ::readlink(("/proc/" + std::to_string(target.pid) + "/exe").c_str(), exe,
+                                     sizeof exe - 1);
         if (n > 0) {
             std::string path(exe, static_cast<size_t>(n));
             targetDir = path.substr(0, path.rfind('/'));
@@ -308,7 +334,8 @@ struct Session {
     void waitFor(Done done, int timeoutMs, const char* what, int pollUs = 2000) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
-            if (Clock::now() > deadline) Fail(std::string("timed out waiting for ") + what);
+            if (Clock::now() > deadline)
+                Fail(std::string("timed out waiting for ") + what);
             ::usleep(static_cast<useconds_t>(pollUs));
         }
     }
@@ -317,13 +344,17 @@ struct Session {
         if (target.pid > 0) {
             ::close(target.in);
             const auto last = target.readLine(5000);
-            if (last) std::printf("target_%s\n", last->c_str());
-            if (!WaitExit(target.pid, 5000)) Stop(target.pid);
+            if (last)
+                std::printf("target_%s\n", last->c_str());
+            if (!WaitExit(target.pid, 5000))
+                Stop(target.pid);
             ::close(target.out);
             target.pid = -1;
         }
-        if (sender >= 0) ::close(sender), sender = -1;
-        if (socat > 0) Stop(socat), socat = -1;
+        if (sender >= 0)
+            ::close(sender), sender = -1;
+        if (socat > 0)
+            Stop(socat), socat = -1;
         if (!dir.empty()) {
             std::remove((dir + "/sender").c_str());
             std::remove((dir + "/port").c_str());
@@ -371,7 +402,8 @@ void Throughput(Session& s, unsigned long long first, unsigned long long total) 
 
 void Latency(Session& s, unsigned long long samples, std::string dir,
              const std::string& samplesOut) {
-    if (dir.empty()) dir = s.targetDir;
+    if (dir.empty())
+        dir = s.targetDir;
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO) < 0) {
         Fail("inotify on " + dir + " failed");
@@ -389,12 +421,14 @@ void Latency(Session& s, unsigned long long samples, std::string dir,
         const auto deadline = t0 + std::chrono::seconds(2);
         while (seen.size() < wanted.size() && Clock::now() < deadline) {
             pollfd fd{watch, POLLIN, 0};
-            if (::poll(&fd, 1, 100) <= 0) continue;
+            if (::poll(&fd, 1, 100) <= 0)
+                continue;
             alignas(inotify_event) char buffer[8192];
             const ssize_t n = ::read(watch, buffer, sizeof buffer);
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && wanted.count(event->name)) seen.insert(event->name);
+                if (event->len > 0 && wanted.count(event->name))
+                    seen.insert(event->name);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
@@ -409,13 +443,16 @@ void Latency(Session& s, unsigned long long samples, std::string dir,
     ::close(watch);
     if (!samplesOut.empty()) {
         std::ofstream out(samplesOut);
-        for (const double us : micros) out << us << '\n';
+        for (const double us : micros)
+            out << us << '\n';
     }
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) {
-        if (micros.empty()) return 0.0;
-        const size_t index = std::min(micros.size() - 1,
-                                      static_cast<size_t>(std::ceil(q * static_cast<double>(micros.size())) - 1));
+        if (micros.empty())
+            return 0.0;
+        const size_t index =
+            std::min(micros.size() - 1,
+                     static_cast<size_t>(std::ceil(q * static_cast<double>(micros.size())) - 1));
         return micros[index];
     };
     Out("latency_samples", static_cast<unsigned long long>(micros.size()));
@@ -436,7 +473,8 @@ void Noise(Session& s, unsigned long long total, unsigned long long window) {
     for (auto& byte : bytes) {
         state ^= state << 13, state ^= state >> 17, state ^= state << 5;
         unsigned char b = static_cast<unsigned char>(state >> 24);
-        if (previous == 0xAB && b == 0xCD) b = 0xCC;
+        if (previous == 0xAB && b == 0xCD)
+            b = 0xCC;
         byte = static_cast<char>(b);
         previous = b;
     }
@@ -447,12 +485,13 @@ void Noise(Session& s, unsigned long long total, unsigned long long window) {
         const double sched0 = SchedCpuSeconds(s.target.pid);
         const auto wall0 = Clock::now();
         std::thread writer([&] { WriteAll(s.sender, bytes.data() + offset, n); });
-        s.waitFor([&] { return s.target.count().second - bytes0 >= offset + n; }, 120000,
-                  "bytes", 10000);
+        s.waitFor([&] { return s.target.count().second - bytes0 >= offset + n; }, 120000, "bytes",
+                  10000);
         writer.join();
         const auto wall1 = Clock::now();
         offset += n;
-        if (tag.empty()) return;
+        if (tag.empty())
+            return;
         Out(tag + "_bytes", n);
         Out(tag + "_cpu_us_per_byte_stat",
             (StatCpuSeconds(s.target.pid) - stat0) * 1e6 / static_cast<double>(n));
@@ -479,7 +518,8 @@ void Paced(Session& s, double rate, double maxSeconds) {
     // Wait for the start signal (bounded).
     timespec wait{300, 0};
     const int start = ::sigtimedwait(&signals, nullptr, &wait);
-    if (start < 0) Fail("no start signal");
+    if (start < 0)
+        Fail("no start signal");
     if (start == SIGUSR2) {
         Out("frames_sent", 0ULL);
         return;
@@ -493,15 +533,18 @@ void Paced(Session& s, double rate, double maxSeconds) {
     double worstLateUs = 0;
     for (;;) {
         timespec zero{0, 0};
-        if (::sigtimedwait(&signals, nullptr, &zero) >= 0) break;
-        if (Seconds(Clock::now() - started) > maxSeconds) break;
+        if (::sigtimedwait(&signals, nullptr, &zero) >= 0)
+            break;
+        if (Seconds(Clock::now() - started) > maxSeconds)
+            break;
         next.tv_nsec += intervalNs;
-        while (next.tv_nsec >= 1000000000L) next.tv_nsec -= 1000000000L, ++next.tv_sec;
+        while (next.tv_nsec >= 1000000000L)
+            next.tv_nsec -= 1000000000L, ++next.tv_sec;
         ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         timespec now;
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        worstLateUs = std::max(worstLateUs, (now.tv_sec - next.tv_sec) * 1e6 +
-                                                (now.tv_nsec - next.tv_nsec) / 1e3);
+        worstLateUs = std::max(
+            worstLateUs, (now.tv_sec - next.tv_sec) * 1e6 + (now.tv_nsec - next.tv_nsec) / 1e3);
         const std::string frame = Frame(sent);
         WriteAll(s.sender, frame.data(), frame.size());
         ++sent;
@@ -511,7 +554,8 @@ void Paced(Session& s, double rate, double maxSeconds) {
     const auto stopped = Clock::now();
     const unsigned long long decodedAtStop = s.target.count().first - frames0;
     const auto settle = stopped + std::chrono::seconds(15);
-    while (s.target.count().first - frames0 < sent && Clock::now() < settle) ::usleep(10000);
+    while (s.target.count().first - frames0 < sent && Clock::now() < settle)
+        ::usleep(10000);
     Out("paced_seconds", seconds);
     Out("frames_decoded_at_stop", decodedAtStop);
     Out("catch_up_seconds", Seconds(Clock::now() - stopped));
@@ -533,11 +577,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> targetArgs;
     int i = 2;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
-        if (i + 1 >= argc) Fail(std::string("option without value: ") + argv[i]);
+        if (i + 1 >= argc)
+            Fail(std::string("option without value: ") + argv[i]);
         options[argv[i]] = argv[i + 1];
     }
-    for (++i; i < argc; ++i) targetArgs.push_back(argv[i]);
-    if (targetArgs.empty()) Fail("no target");
+    for (++i; i < argc; ++i)
+        targetArgs.push_back(argv[i]);
+    if (targetArgs.empty())
+        Fail("no target");
     auto number = [&](const char* key, double fallback) {
         const auto it = options.find(key);
         return it == options.end() ? fallback : std::stod(it->second);

@@ -19,11 +19,11 @@ namespace {
 
 constexpr auto Text = TextProperty::Text;
 
-QString TextOf(MainWindow& window, QStringView control) {
+QString TextOf(MainWindow& window, const QString& control) {
     return GetControlProperty(window, control, Text);
 }
 
-bool IsChecked(MainWindow& window, QStringView checkBox) {
+bool IsChecked(MainWindow& window, const QString& checkBox) {
     return GetControlProperty(window, checkBox, IntProperty::Checked) == 1;
 }
 
@@ -34,7 +34,7 @@ ClockState ReadClockState(MainWindow& window) {
             TextOf(window, names::编辑框3)};
 }
 
-void WriteIfChanged(MainWindow& window, QStringView control, const QString& before,
+void WriteIfChanged(MainWindow& window, const QString& control, const QString& before,
                     const QString& after) {
     if (before != after) {
         SetControlProperty(window, control, Text, after);
@@ -43,7 +43,7 @@ void WriteIfChanged(MainWindow& window, QStringView control, const QString& befo
 
 using Document = QString (*)(const OutputRecord&, const QString&, const QString&);
 
-void PublishFile(MainWindow& window, QStringView checkBox, QStringView fileName,
+void PublishFile(MainWindow& window, const QString& checkBox, QStringView fileName,
                  const OutputRecord& record, Document document) {
     if (!IsChecked(window, checkBox)) {
         return;

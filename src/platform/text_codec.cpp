@@ -5,13 +5,16 @@
 
 namespace quorvane::platform {
 
+// GBK carries no state from one text to the next, so each thread keeps one converter of each
+// kind instead of opening a new one for every text.
+
 QByteArray ToCodePage936(QStringView text) {
-    QStringEncoder encoder("GBK");
+    static thread_local QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     return encoder.encode(text);
 }
 
 QString FromCodePage936(QByteArrayView bytes) {
-    QStringDecoder decoder("GBK");
+    static thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
 }
 

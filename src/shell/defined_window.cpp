@@ -10,11 +10,11 @@ DefinedWindow::DefinedWindow(const QString& name, QWidget* parent) : QWidget(par
 
 DefinedWindow::~DefinedWindow() = default;
 
-QObject* DefinedWindow::control(QStringView name) const {
+QObject* DefinedWindow::control(const QString& name) const {
     if (name.isEmpty() || name == objectName()) {
         return const_cast<DefinedWindow*>(this);
     }
-    return m_controls.value(name.toString()).data();
+    return m_controls.value(name).data();
 }
 
 void DefinedWindow::raiseCreated() {

@@ -19,9 +19,9 @@ public:
     ~DefinedWindow() override;
 
     // The control or component of that name, or the window itself for its own name or "".
-    QObject* control(QStringView name) const;
+    QObject* control(const QString& name) const;
     template <typename T>
-    T* controlAs(QStringView name) const {
+    T* controlAs(const QString& name) const {
         return qobject_cast<T*>(control(name));
     }
 

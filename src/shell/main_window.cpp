@@ -65,7 +65,7 @@ const QString kSampleDocument = QStringLiteral(
 
 }  // namespace
 
-MainWindow::MainWindow() : DefinedWindow(names::MainWindow.toString()) {
+MainWindow::MainWindow() : DefinedWindow(names::MainWindow) {
     build();
     bindEvents();
 }
@@ -81,29 +81,29 @@ void MainWindow::build() {
     setWindowIcon(icon);
     setGeometry(50, 50, 822, 785);
 
-    auto button = [this](QStringView name, QWidget* parent, QRect place, const QString& caption) {
-        auto* widget = define(new QPushButton(caption, parent), name.toString());
+    auto button = [this](const QString& name, QWidget* parent, QRect place, const QString& caption) {
+        auto* widget = define(new QPushButton(caption, parent), name);
         widget->setGeometry(place);
         return widget;
     };
-    auto label = [this](QStringView name, QWidget* parent, QRect place, const QString& caption) {
-        auto* widget = define(new QLabel(caption, parent), name.toString());
+    auto label = [this](const QString& name, QWidget* parent, QRect place, const QString& caption) {
+        auto* widget = define(new QLabel(caption, parent), name);
         widget->setGeometry(place);
         return widget;
     };
-    auto checkBox = [this](QStringView name, QWidget* parent, QRect place, const QString& caption) {
-        auto* widget = define(new QCheckBox(caption, parent), name.toString());
+    auto checkBox = [this](const QString& name, QWidget* parent, QRect place, const QString& caption) {
+        auto* widget = define(new QCheckBox(caption, parent), name);
         widget->setGeometry(place);
         return widget;
     };
-    auto editField = [this](QStringView name, QWidget* parent, QRect place) {
-        auto* widget = define(new EditField(parent), name.toString());
+    auto editField = [this](const QString& name, QWidget* parent, QRect place) {
+        auto* widget = define(new EditField(parent), name);
         widget->setGeometry(place);
         return widget;
     };
 
     // The two clock displays; the panels are stacked above them where they overlap.
-    auto* gameClock = define(new ClockLabel(this), 节时间.toString());
+    auto* gameClock = define(new ClockLabel(this), 节时间);
     gameClock->setGeometry(384, 216, 80, 24);
     gameClock->setText(QStringLiteral("0:0.0"));
     gameClock->setFont(ClockFont(12));
@@ -122,10 +122,10 @@ void MainWindow::build() {
     button(按钮8, this, {656, 16, 100, 32}, QStringLiteral("帮助"));
 
     // The settings panel.
-    auto* settings = define(new QGroupBox(this), 分组框2.toString());
+    auto* settings = define(new QGroupBox(this), 分组框2);
     settings->setGeometry(8, 56, 256, 304);
     label(标签1, settings, {32, 24, 64, 24}, QStringLiteral("数据口"))->setFont(SmallChineseFont());
-    auto* portBox = define(new PortComboBox(settings), 组合框1.toString());
+    auto* portBox = define(new PortComboBox(settings), 组合框1);
     portBox->setGeometry(104, 26, 120, 32);
     button(按钮4, settings, {136, 82, 100, 32}, QStringLiteral("设备类型选择"));
     label(标签8, settings, {32, 90, 88, 16}, QStringLiteral("V0.0.0"))->setFont(SmallChineseFont());
@@ -145,12 +145,12 @@ void MainWindow::build() {
     outputsLabel->setWordWrap(true);
     outputsLabel->setFont(SmallChineseFont());
     outputsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    define(new SerialPortComponent(settings), 端口1.toString());
-    define(new TcpServerComponent(HttpPort, settings), 服务器1.toString());
+    define(new SerialPortComponent(settings), 端口1);
+    define(new TcpServerComponent(HttpPort, settings), 服务器1);
     settings->hide();
 
     // The data panel.
-    auto* data = define(new QGroupBox(this), 分组框1.toString());
+    auto* data = define(new QGroupBox(this), 分组框1);
     data->setGeometry(8, 344, 424, 368);
     editField(编辑框1, data, {8, 8, 312, 32})->setFieldText(SampleFrameText.toString());
     auto* lastFrame = label(透明标签1, data, {8, 40, 232, 24}, QString());
@@ -185,12 +185,12 @@ void MainWindow::build() {
     shotCaption->setFont(SmallChineseFont());
     shotCaption->hide();
     checkBox(选择框6, data, {8, 160, 216, 24}, QStringLiteral("保存数据日志"));
-    auto* sample = define(new MultiLineEditField(data), 编辑框4.toString());
+    auto* sample = define(new MultiLineEditField(data), 编辑框4);
     sample->setGeometry(8, 192, 360, 168);
     sample->setFieldText(kSampleDocument);
     data->hide();
 
-    auto* statusBar = define(new StatusBar({500, 200}, this), 状态条1.toString());
+    auto* statusBar = define(new StatusBar({500, 200}, this), 状态条1);
     statusBar->setPartText(0, HelpSiteAddress());
     statusBar->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
 }
@@ -199,7 +199,7 @@ void MainWindow::bindEvents() {
     onCreated = [this] { OnMainWindowCreated(*this); };
     onDestroying = [this] { OnMainWindowDestroying(*this); };
 
-    auto clicked = [this](QStringView name, void (*handler)(MainWindow&)) {
+    auto clicked = [this](const QString& name, void (*handler)(MainWindow&)) {
         connect(controlAs<QPushButton>(name), &QPushButton::clicked, this,
                 [this, handler] { handler(*this); });
     };

@@ -12,7 +12,7 @@ namespace quorvane::shell {
 
 namespace {
 
-void FlipPanel(MainWindow& window, QStringView panel) {
+void FlipPanel(MainWindow& window, const QString& panel) {
     const bool shown = GetControlProperty(window, panel, IntProperty::Visible) == 1;
     SetControlProperty(window, panel, IntProperty::Visible, shown ? 0 : 1);
 }

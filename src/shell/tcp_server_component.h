@@ -1,21 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
 
+class QSocketNotifier;
 class QTcpServer;
-class QTcpSocket;
 class QTimer;
 
 namespace quorvane::shell {
 
 // The TCP server component of the main window. It listens at every IPv4 and IPv6 address on
 // its listening port and raises clientEvent() once for every new connection, with
-// currentClient() naming it while the handler runs. A disconnected client is closed
-// gracefully: what was sent is delivered, whatever the client still sends is read and thrown
-// away for a bounded time and size, and only then is the connection closed.
+// currentClient() naming it while the handler runs. The listener is a QTcpServer; the
+// connections, which only ever carry one short answer, are plain non-blocking descriptors,
+// accepted in batches so that the rest of the event loop keeps its turn under load. A disconnected
+// client is closed gracefully: what was sent is delivered, whatever the client still sends is read
+// and thrown away for a bounded time and size, and only then is the connection closed.
 class TcpServerComponent : public QObject {
     Q_OBJECT
 
@@ -49,26 +52,39 @@ private:
     // Time a connection may stay open before its handler disconnects it, and again for the
     // queued bytes to reach the system once it has.
     static constexpr int kAnswerWaitMilliseconds = 10000;
-
     static constexpr int kListenBacklog = 1024;
+    // Connections accepted in one go before the event loop gets its turn again.
+    static constexpr int kAcceptBatch = 64;
+    // How often the bounds of the open connections are looked at.
+    static constexpr int kSweepMilliseconds = 100;
 
     struct Connection {
         enum class Stage { Open, Draining, Lingering };
-        QTcpSocket* socket = nullptr;
-        // Single-shot, owned by the socket: the bound of the current stage.
-        QTimer* deadline = nullptr;
+        int descriptor = -1;
         Stage stage = Stage::Open;
+        // Bytes the system has not taken yet.
+        QByteArray unsent;
+        // The bound of the current stage.
+        QDeadlineTimer deadline;
         qint64 discardedWhileLingering = 0;
+        QSocketNotifier* readable = nullptr;
+        QSocketNotifier* writable = nullptr;
     };
 
-    void acceptPending();
-    void discardIncoming(const QString& client);
-    void flushed(const QString& client);
+    // Accepts up to one batch; true when the backlog may hold more.
+    bool acceptBatch();
+    void open(int descriptor, const QString& peer);
+    bool writeUnsent(const QString& client, Connection& connection);
+    void onReadable(const QString& client);
+    void onWritable(const QString& client);
     void startLinger(const QString& client);
     void expire(const QString& client);
+    void sweep();
     void finish(const QString& client);
 
     QTcpServer* m_server = nullptr;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    QTimer* m_sweep = nullptr;
     int m_port = 0;
     QString m_currentClient;
     quint64 m_nextClientId = 1;

@@ -21,7 +21,7 @@ namespace {
 QPointer<DefinedWindow> g_startWindow;
 
 template <typename T>
-T* ControlOf(DefinedWindow& window, QStringView control) {
+T* ControlOf(DefinedWindow& window, const QString& control) {
     return window.controlAs<T>(control);
 }
 
@@ -32,7 +32,7 @@ int FontSizeOf(const QWidget* widget) {
 
 }  // namespace
 
-QString GetControlProperty(DefinedWindow& window, QStringView control, TextProperty) {
+QString GetControlProperty(DefinedWindow& window, const QString& control, TextProperty) {
     QObject* object = window.control(control);
     if (object == &window) {
         return window.windowTitle();
@@ -58,7 +58,7 @@ QString GetControlProperty(DefinedWindow& window, QStringView control, TextPrope
     return {};
 }
 
-void SetControlProperty(DefinedWindow& window, QStringView control, TextProperty,
+void SetControlProperty(DefinedWindow& window, const QString& control, TextProperty,
                         const QString& value) {
     QObject* object = window.control(control);
     if (object == &window) {
@@ -76,7 +76,7 @@ void SetControlProperty(DefinedWindow& window, QStringView control, TextProperty
     }
 }
 
-int GetControlProperty(DefinedWindow& window, QStringView control, IntProperty property) {
+int GetControlProperty(DefinedWindow& window, const QString& control, IntProperty property) {
     QObject* object = window.control(control);
     if (auto* port = qobject_cast<SerialPortComponent*>(object)) {
         switch (property) {
@@ -131,7 +131,7 @@ int GetControlProperty(DefinedWindow& window, QStringView control, IntProperty p
     }
 }
 
-void SetControlProperty(DefinedWindow& window, QStringView control, IntProperty property,
+void SetControlProperty(DefinedWindow& window, const QString& control, IntProperty property,
                         int value) {
     QObject* object = window.control(control);
     if (auto* port = qobject_cast<SerialPortComponent*>(object)) {
@@ -203,18 +203,18 @@ void SetControlProperty(DefinedWindow& window, QStringView control, IntProperty 
     }
 }
 
-void AppendEditText(DefinedWindow& window, QStringView editField, QStringView text) {
+void AppendEditText(DefinedWindow& window, const QString& editField, QStringView text) {
     if (auto* edit = ControlOf<EditField>(window, editField)) {
         edit->appendFieldText(text);
     }
 }
 
-int GetComboItemCount(DefinedWindow& window, QStringView comboBox) {
+int GetComboItemCount(DefinedWindow& window, const QString& comboBox) {
     auto* combo = ControlOf<QComboBox>(window, comboBox);
     return combo != nullptr ? combo->count() : 0;
 }
 
-int GetComboItemData(DefinedWindow& window, QStringView comboBox, int index) {
+int GetComboItemData(DefinedWindow& window, const QString& comboBox, int index) {
     auto* combo = ControlOf<QComboBox>(window, comboBox);
     if (combo == nullptr || index < 0 || index >= combo->count()) {
         return 0;
@@ -222,7 +222,7 @@ int GetComboItemData(DefinedWindow& window, QStringView comboBox, int index) {
     return combo->itemData(index).toInt();
 }
 
-void AddComboItem(DefinedWindow& window, QStringView comboBox, const QString& text, int data) {
+void AddComboItem(DefinedWindow& window, const QString& comboBox, const QString& text, int data) {
     auto* combo = ControlOf<QComboBox>(window, comboBox);
     if (combo == nullptr) {
         return;
@@ -235,42 +235,42 @@ void AddComboItem(DefinedWindow& window, QStringView comboBox, const QString& te
     }
 }
 
-void ClearComboItems(DefinedWindow& window, QStringView comboBox) {
+void ClearComboItems(DefinedWindow& window, const QString& comboBox) {
     if (auto* combo = ControlOf<QComboBox>(window, comboBox)) {
         combo->clear();
     }
 }
 
-void SetStatusBarPartText(DefinedWindow& window, QStringView statusBar, int part,
+void SetStatusBarPartText(DefinedWindow& window, const QString& statusBar, int part,
                           const QString& text) {
     if (auto* bar = ControlOf<StatusBar>(window, statusBar)) {
         bar->setPartText(part, text);
     }
 }
 
-bool OpenSerialPort(DefinedWindow& window, QStringView serialPort) {
+bool OpenSerialPort(DefinedWindow& window, const QString& serialPort) {
     auto* port = ControlOf<SerialPortComponent>(window, serialPort);
     return port != nullptr && port->open();
 }
 
-void CloseSerialPort(DefinedWindow& window, QStringView serialPort) {
+void CloseSerialPort(DefinedWindow& window, const QString& serialPort) {
     if (auto* port = ControlOf<SerialPortComponent>(window, serialPort)) {
         port->close();
     }
 }
 
-QString GetCurrentClient(DefinedWindow& window, QStringView server) {
+QString GetCurrentClient(DefinedWindow& window, const QString& server) {
     auto* component = ControlOf<TcpServerComponent>(window, server);
     return component != nullptr ? component->currentClient() : QString();
 }
 
-bool SendToClient(DefinedWindow& window, QStringView server, const QString& client,
+bool SendToClient(DefinedWindow& window, const QString& server, const QString& client,
                   const QByteArray& bytes) {
     auto* component = ControlOf<TcpServerComponent>(window, server);
     return component != nullptr && component->sendToClient(client, bytes);
 }
 
-void DisconnectClient(DefinedWindow& window, QStringView server, const QString& client) {
+void DisconnectClient(DefinedWindow& window, const QString& server, const QString& client) {
     if (auto* component = ControlOf<TcpServerComponent>(window, server)) {
         component->disconnectClient(client);
     }
@@ -297,7 +297,7 @@ void OpenWindow(DefinedWindow* window, QWidget* parent, bool modal) {
     loop.exec();
 }
 
-void DestroyComponent(DefinedWindow& window, QStringView component) {
+void DestroyComponent(DefinedWindow& window, const QString& component) {
     QObject* object = window.control(component);
     if (object == nullptr) {
         return;

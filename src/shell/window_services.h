@@ -31,42 +31,42 @@ enum class IntProperty {
     TextRevision,
 };
 
-QString GetControlProperty(DefinedWindow& window, QStringView control, TextProperty property);
-int GetControlProperty(DefinedWindow& window, QStringView control, IntProperty property);
-void SetControlProperty(DefinedWindow& window, QStringView control, TextProperty property,
+QString GetControlProperty(DefinedWindow& window, const QString& control, TextProperty property);
+int GetControlProperty(DefinedWindow& window, const QString& control, IntProperty property);
+void SetControlProperty(DefinedWindow& window, const QString& control, TextProperty property,
                         const QString& value);
-void SetControlProperty(DefinedWindow& window, QStringView control, IntProperty property,
+void SetControlProperty(DefinedWindow& window, const QString& control, IntProperty property,
                         int value);
 
 // Adds the text at the end of an edit field's text.
-void AppendEditText(DefinedWindow& window, QStringView editField, QStringView text);
+void AppendEditText(DefinedWindow& window, const QString& editField, QStringView text);
 
-int GetComboItemCount(DefinedWindow& window, QStringView comboBox);
+int GetComboItemCount(DefinedWindow& window, const QString& comboBox);
 // The item data at `index`; 0 for an index that names no item.
-int GetComboItemData(DefinedWindow& window, QStringView comboBox, int index);
+int GetComboItemData(DefinedWindow& window, const QString& comboBox, int index);
 // Adds an item after the existing ones; the current item stays as it was.
-void AddComboItem(DefinedWindow& window, QStringView comboBox, const QString& text, int data);
+void AddComboItem(DefinedWindow& window, const QString& comboBox, const QString& text, int data);
 // Removes every item; no item is current afterwards.
-void ClearComboItems(DefinedWindow& window, QStringView comboBox);
+void ClearComboItems(DefinedWindow& window, const QString& comboBox);
 
-void SetStatusBarPartText(DefinedWindow& window, QStringView statusBar, int part,
+void SetStatusBarPartText(DefinedWindow& window, const QString& statusBar, int part,
                           const QString& text);
 
 // True when the port is open with its current settings.
-bool OpenSerialPort(DefinedWindow& window, QStringView serialPort);
-void CloseSerialPort(DefinedWindow& window, QStringView serialPort);
+bool OpenSerialPort(DefinedWindow& window, const QString& serialPort);
+void CloseSerialPort(DefinedWindow& window, const QString& serialPort);
 
-QString GetCurrentClient(DefinedWindow& window, QStringView server);
-bool SendToClient(DefinedWindow& window, QStringView server, const QString& client,
+QString GetCurrentClient(DefinedWindow& window, const QString& server);
+bool SendToClient(DefinedWindow& window, const QString& server, const QString& client,
                   const QByteArray& bytes);
-void DisconnectClient(DefinedWindow& window, QStringView server, const QString& client);
+void DisconnectClient(DefinedWindow& window, const QString& server, const QString& client);
 
 // Shows a window and raises its created event; a modal one returns only after it has been
 // destroyed, while the events of other sources go on being handled.
 void OpenWindow(DefinedWindow* window, QWidget* parent, bool modal);
 // For a window: its will-be-destroyed event, then it goes with its contents. For a component:
 // it goes, and no event of it follows. What is already gone is left alone.
-void DestroyComponent(DefinedWindow& window, QStringView component);
+void DestroyComponent(DefinedWindow& window, const QString& component);
 void ProcessPendingEvents();
 int QueryScreenWidth();
 int QueryScreenHeight();

@@ -73,8 +73,8 @@ protected:
         RemoveOutputs();
     }
 
-    QString text(QStringView control) { return GetControlProperty(*window, control, Text); }
-    void check(QStringView box, bool on) {
+    QString text(const QString& control) { return GetControlProperty(*window, control, Text); }
+    void check(const QString& box, bool on) {
         SetControlProperty(*window, box, IntProperty::Checked, on ? 1 : 0);
     }
     // Sends the bytes and waits until every one has reached the receive field and the field
@@ -109,7 +109,7 @@ TEST_F(IntakeTest, FirstByteAfterStartUpCompletesTheSampleFrameAndIsLost) {
 
 TEST_F(IntakeTest, SampleFrameFromTheLineShowsBothClocksAndWritesTheThreeDocuments) {
     consumeSampleFrame();
-    for (QStringView box : {选择框1, 选择框2, 选择框4}) {
+    for (const QString& box : {选择框1, 选择框2, 选择框4}) {
         check(box, true);
     }
     // Byte by byte: nothing happens before the last byte of the end marker.

@@ -95,7 +95,7 @@ protected:
         CurrentDeviceModel = 1;
         window = new MainWindow();
         // The start-up values of the five clock fields.
-        for (QStringView field : {n::场分, n::场秒, n::场跑秒, n::进攻秒, n::进攻跑秒}) {
+        for (const QString& field : {n::场分, n::场秒, n::场跑秒, n::进攻秒, n::进攻跑秒}) {
             SetControlProperty(*window, field, Text, QStringLiteral("0"));
         }
     }
@@ -103,10 +103,10 @@ protected:
         delete window.data();
         CurrentDeviceModel = 0;
     }
-    void set(QStringView control, const QString& value) {
+    void set(const QString& control, const QString& value) {
         SetControlProperty(*window, control, Text, value);
     }
-    void check(QStringView box, bool on) {
+    void check(const QString& box, bool on) {
         SetControlProperty(*window, box, IntProperty::Checked, on ? 1 : 0);
     }
     // Decodes the sample frame that the receive field holds from the window's definition.

@@ -39,8 +39,8 @@ protected:
         delete window.data();
         QCoreApplication::processEvents();
     }
-    QString text(QStringView control) { return GetControlProperty(*window, control, Text); }
-    int property(QStringView control, IntProperty p) {
+    QString text(const QString& control) { return GetControlProperty(*window, control, Text); }
+    int property(const QString& control, IntProperty p) {
         return GetControlProperty(*window, control, p);
     }
 
@@ -150,12 +150,12 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
 }
 
 TEST_F(MainWindowTest, ClockFacesAskForTheDigitalFontFirst) {
-    for (QStringView name : {场分, 场秒, 场跑秒, 进攻秒, 进攻跑秒}) {
+    for (const QString& name : {场分, 场秒, 场跑秒, 进攻秒, 进攻跑秒}) {
         auto* widget = qobject_cast<QWidget*>(window->control(name));
         EXPECT_EQ(widget->font().families().value(0), QStringLiteral("DigifaceWide"));
         EXPECT_EQ(property(name, IntProperty::FontSize), 24);
     }
-    for (QStringView name : {节时间, 二十四秒时间}) {
+    for (const QString& name : {节时间, 二十四秒时间}) {
         auto* widget = qobject_cast<QWidget*>(window->control(name));
         EXPECT_EQ(widget->font().families().value(0), QStringLiteral("DigifaceWide"));
         EXPECT_EQ(widget->font().families().value(1), QStringLiteral("DSEG7 Classic"));
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, ClockFacesAskForTheDigitalFontFirst) {
 
 TEST_F(MainWindowTest, PropertiesReadBackWhatWasWritten) {
     for (const QString& value : {QString(), QStringLiteral("007"), QStringLiteral("主队 0A ")}) {
-        for (QStringView control : {编辑框1, 编辑框2, 场秒, 透明标签1, 节时间, 标签7}) {
+        for (const QString& control : {编辑框1, 编辑框2, 场秒, 透明标签1, 节时间, 标签7}) {
             SetControlProperty(*window, control, Text, value);
             EXPECT_EQ(text(control), value);
         }
@@ -276,7 +276,7 @@ protected:
     }
     int settingsShown() { return property(分组框2, IntProperty::Visible); }
     int dataShown() { return property(分组框1, IntProperty::Visible); }
-    QWidget* widget(QStringView name) { return qobject_cast<QWidget*>(window->control(name)); }
+    QWidget* widget(const QString& name) { return qobject_cast<QWidget*>(window->control(name)); }
 };
 
 TEST_F(PanelTest, SettingsButtonAndRightPressOnTheGameClockFlipTheirPanels) {
