@@ -1,17 +1,15 @@
 #include "platform/program_directory.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace quorvane::platform {
 
 QString ProgramDirectory() {
-    if (QCoreApplication::instance() != nullptr) {
-        return QCoreApplication::applicationDirPath();
-    }
-    // Before the application object exists: the directory of /proc/self/exe.
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    // The executable does not move while it runs: the directory is looked up once.
+    static const QString directory =
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    return directory;
 }
 
 QString PathInDirectory(const QString& directory, QStringView fileName) {

@@ -6,12 +6,13 @@ namespace quorvane::shell {
 
 DefinedWindow::DefinedWindow(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(name);
+    m_controls.insert(name, this);
 }
 
 DefinedWindow::~DefinedWindow() = default;
 
 QObject* DefinedWindow::control(const QString& name) const {
-    if (name.isEmpty() || name == objectName()) {
+    if (name.isEmpty()) {
         return const_cast<DefinedWindow*>(this);
     }
     return m_controls.value(name).data();

@@ -35,7 +35,8 @@ public:
     std::function<void()> onDestroying;
 
 protected:
-    // Registers a control or component under its name (also its Qt object name).
+    // Registers a control or component under its name (also its Qt object name); the window
+    // itself is registered under its own name.
     template <typename T>
     T* define(T* object, const QString& name) {
         object->setObjectName(name);
