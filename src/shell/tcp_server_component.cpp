@@ -142,6 +142,11 @@ void TcpServerComponent::open(int descriptor, const QString& peer) {
     Connection connection;
     connection.descriptor = descriptor;
     connection.deadline = QDeadlineTimer(kAnswerWaitMilliseconds);
+    // Nothing the client sends is wanted, but it is read all the same, so that closing never
+    // meets unread bytes and resets the connection under an answer still on its way.
+    connection.readable = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(connection.readable, &QSocketNotifier::activated, this,
+            [this, client] { onReadable(client); });
     m_connections.insert(client, connection);
     if (!m_sweep->isActive()) {
         m_sweep->start();
@@ -149,15 +154,6 @@ void TcpServerComponent::open(int descriptor, const QString& peer) {
     const QString outerClient = std::exchange(m_currentClient, client);
     emit clientEvent();
     m_currentClient = outerClient;
-
-    // Nothing the client sends is wanted, but it is read all the same, so that closing never
-    // meets unread bytes and resets the connection under an answer still on its way.
-    const auto it = m_connections.find(client);
-    if (it != m_connections.end() && it->readable == nullptr) {
-        it->readable = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-        connect(it->readable, &QSocketNotifier::activated, this,
-                [this, client] { onReadable(client); });
-    }
 }
 
 bool TcpServerComponent::writeUnsent(const QString& client, Connection& connection) {
@@ -230,6 +226,7 @@ void TcpServerComponent::onReadable(const QString& client) {
         // The client closed its side or the connection failed. Bytes already handed to the
         // system still go out after a close; bytes the system has not taken yet cannot.
         if (n == 0 && !it->unsent.isEmpty()) {
+            it->peerClosed = true;
             delete it->readable;
             it->readable = nullptr;
             return;
@@ -250,7 +247,7 @@ void TcpServerComponent::startLinger(const QString& client) {
         finish(client);
         return;
     }
-    if (it->readable == nullptr) {
+    if (it->peerClosed) {
         // The client's end of stream was seen already: nothing is left to wait for.
         finish(client);
     }

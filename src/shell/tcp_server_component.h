@@ -67,6 +67,8 @@ private:
         // The bound of the current stage.
         QDeadlineTimer deadline;
         qint64 discardedWhileLingering = 0;
+        // The client has closed its sending side.
+        bool peerClosed = false;
         QSocketNotifier* readable = nullptr;
         QSocketNotifier* writable = nullptr;
     };

@@ -216,6 +216,33 @@ sys.stdout.buffer.write(end.encode() + b"\n" + received)
     }
 }
 
+// After its answer the server goes on reading until the client closes: bytes the client sends
+// late are taken quietly, where a server that had already closed would answer them with a reset.
+TEST_F(TcpServerComponentTest, AfterTheAnswerTheServerReadsUntilTheClientCloses) {
+    const char* script = R"(
+import socket, sys, time
+client = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=15)
+client.sendall(b"GET / HTTP/1.1\r\n\r\n")
+received = b""
+while True:
+    chunk = client.recv(65536)
+    if not chunk:
+        break
+    received += chunk
+client.sendall(b"late bytes")
+time.sleep(0.3)
+try:
+    end = "eof" if client.recv(1) == b"" else "data"
+except OSError:
+    end = "reset"
+sys.stdout.buffer.write(end.encode() + b"\n" + received)
+)";
+    const ProcessResult result = run("python3", {"-c", script, QString::number(m_port)});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.out.toStdString(), "eof\n" + kAnswer.toStdString());
+    EXPECT_TRUE(allConnectionsClosed());
+}
+
 // Clients that never send and never close, and clients that reset at once, are all closed
 // within the linger bound, leaving no descriptor behind.
 TEST_F(TcpServerComponentTest, EveryConnectionIsClosedWithinItsBound) {
