@@ -1,6 +1,5 @@
 #include "pipeline/http_answer.h"
 
-#include "pipeline/log_writer.h"
 #include "platform/text_codec.h"
 
 namespace quorvane::pipeline {
@@ -57,16 +56,16 @@ QString JsonAnswerBody(const OutputRecord& record, const QString& status1, const
            QStringLiteral("\"}]}");
 }
 
-QString HttpAnswerHead(const QDateTime& moment, qsizetype bodyByteCount) {
-    return QStringLiteral("HTTP/1.1 200 OK\r\nDate:") + LocalDateTimeText(moment) +
+QString HttpAnswerHead(const QString& dateTimeText, qsizetype bodyByteCount) {
+    return QStringLiteral("HTTP/1.1 200 OK\r\nDate:") + dateTimeText +
            QStringLiteral("\r\nContent-Length:") + QString::number(bodyByteCount) +
            QStringLiteral("\r\ncontent-type:text/html; charset=utf-8\r\n\r\n");
 }
 
-QByteArray HttpAnswerBytes(const QDateTime& moment, const OutputRecord& record,
+QByteArray HttpAnswerBytes(const QString& dateTimeText, const OutputRecord& record,
                            const QString& status1, const QString& status2) {
     const QByteArray body = platform::ToCodePage936(JsonAnswerBody(record, status1, status2));
-    return platform::ToCodePage936(HttpAnswerHead(moment, body.size())) + body;
+    return platform::ToCodePage936(HttpAnswerHead(dateTimeText, body.size())) + body;
 }
 
 }  // namespace quorvane::pipeline

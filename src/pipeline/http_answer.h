@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 #include "pipeline/output_rule.h"
@@ -13,12 +12,12 @@ namespace quorvane::pipeline {
 // backslash, control characters); digits, ":" and "." come out unchanged.
 QString JsonAnswerBody(const OutputRecord& record, const QString& status1, const QString& status2);
 
-// The head: status line, "Date:" with the local date and time, "Content-Length:" with the byte
-// count of `bodyBytes`, "content-type:text/html; charset=utf-8" and the empty line.
-QString HttpAnswerHead(const QDateTime& moment, qsizetype bodyByteCount);
+// The head: status line, "Date:" with the local date and time text, "Content-Length:" with the
+// body's byte count, "content-type:text/html; charset=utf-8" and the empty line.
+QString HttpAnswerHead(const QString& dateTimeText, qsizetype bodyByteCount);
 
 // Head and body as the code page 936 bytes that go out in one send.
-QByteArray HttpAnswerBytes(const QDateTime& moment, const OutputRecord& record,
+QByteArray HttpAnswerBytes(const QString& dateTimeText, const OutputRecord& record,
                            const QString& status1, const QString& status2);
 
 }  // namespace quorvane::pipeline

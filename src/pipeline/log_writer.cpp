@@ -16,13 +16,26 @@ QString LocalDateTimeText(const QDateTime& moment) {
     return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString LogLine(const QDateTime& moment, const QString& message) {
-    return LocalDateTimeText(moment) + QStringLiteral("   ") + message;
+QString CurrentLocalDateTimeText() {
+    // The text changes once a second, so the conversion to local time, which looks at the
+    // time zone file each time, is made only when the second has changed.
+    static thread_local qint64 second = -1;
+    static thread_local QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        text = LocalDateTimeText(QDateTime::currentDateTime());
+    }
+    return text;
+}
+
+QString LogLine(const QString& dateTimeText, const QString& message) {
+    return dateTimeText + QStringLiteral("   ") + message;
 }
 
 bool WriteLogLine(const QString& message, const std::optional<QString>& file) {
     const QString path = file ? *file : platform::ProgramFilePath(kDefaultLogFileName);
-    const QByteArray line = platform::ToCodePage936(LogLine(QDateTime::currentDateTime(), message) +
+    const QByteArray line = platform::ToCodePage936(LogLine(CurrentLocalDateTimeText(), message) +
                                                     QStringLiteral("\r\n"));
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

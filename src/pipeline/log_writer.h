@@ -13,8 +13,11 @@ inline constexpr char16_t kDataLogFileName[] = u"数据日志.log";
 // The local date and time as every text of the program shows it: "yyyy-MM-dd HH:mm:ss".
 QString LocalDateTimeText(const QDateTime& moment);
 
+// The local date and time of now, in the form of LocalDateTimeText.
+QString CurrentLocalDateTimeText();
+
 // One log line: the date and time text, three spaces, the message (no line end).
-QString LogLine(const QDateTime& moment, const QString& message);
+QString LogLine(const QString& dateTimeText, const QString& message);
 
 // Appends LogLine(now, message) and "\r\n" as code page 936 bytes to the end of `file`
 // (the default log file in the program directory when none is given), creating the file when

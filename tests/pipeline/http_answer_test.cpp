@@ -1,4 +1,5 @@
 #include "pipeline/http_answer.h"
+#include "pipeline/log_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -91,12 +92,14 @@ TEST(HttpAnswerHeadTest, KeepsItsExactForm) {
          "content-type:text/html; charset=utf-8\r\n\r\n"},
     };
     for (const HeadCase& c : cases) {
-        EXPECT_EQ(HttpAnswerHead(kMoment, c.count).toStdString(), c.expected) << c.count;
+        EXPECT_EQ(HttpAnswerHead(LocalDateTimeText(kMoment), c.count).toStdString(), c.expected)
+            << c.count;
     }
 }
 
 TEST(HttpAnswerBytesTest, SampleAnswerIsHeadThenBodyAndNothingAfter) {
-    const QByteArray bytes = HttpAnswerBytes(kMoment, Record("9:59", "23", "0", "0"), "33", "0");
+    const QByteArray bytes =
+        HttpAnswerBytes(LocalDateTimeText(kMoment), Record("9:59", "23", "0", "0"), "33", "0");
     const QByteArray body =
         R"({"data":[{"time":"9:59","ShotClock":"23","status1":"33","status2":"0",)"
         R"("timestatus":"0","shotclockstatus":"0"}]})";
@@ -108,7 +111,8 @@ TEST(HttpAnswerBytesTest, SampleAnswerIsHeadThenBodyAndNothingAfter) {
 
 TEST(HttpAnswerBytesTest, ChineseStatusCountsItsCodePage936Bytes) {
     const QString status1 = QString::fromUtf8("主队");
-    const QByteArray bytes = HttpAnswerBytes(kMoment, Record("9:59", "23", "0", "0"), status1, "0");
+    const QByteArray bytes =
+        HttpAnswerBytes(LocalDateTimeText(kMoment), Record("9:59", "23", "0", "0"), status1, "0");
     const QByteArray gbk = platform::ToCodePage936(status1);
     ASSERT_EQ(gbk, QByteArray("\xd6\xf7\xb6\xd3"));
 

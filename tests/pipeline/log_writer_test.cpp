@@ -18,9 +18,10 @@ using quorvane::testing::ReadWholeFile;
 TEST(LogLine, IsDateTimeThreeSpacesAndMessage) {
     const QDateTime moment(QDate(2024, 3, 7), QTime(8, 5, 9));
     EXPECT_EQ(LocalDateTimeText(moment), QStringLiteral("2024-03-07 08:05:09"));
-    EXPECT_EQ(LogLine(moment, QStringLiteral("开始采集")),
+    EXPECT_EQ(LogLine(LocalDateTimeText(moment), QStringLiteral("开始采集")),
               QStringLiteral("2024-03-07 08:05:09   开始采集"));
-    EXPECT_EQ(LogLine(moment, QString()), QStringLiteral("2024-03-07 08:05:09   "));
+    EXPECT_EQ(LogLine(LocalDateTimeText(moment), QString()),
+              QStringLiteral("2024-03-07 08:05:09   "));
 }
 
 TEST(WriteLogLine, CreatesTheFileAndAppendsLinesInOrder) {
