@@ -1,5 +1,3 @@
-#include <QStringView>
-
 #include "pipeline/file_replace.h"
 #include "pipeline/frame_decoder.h"
 #include "pipeline/output_documents.h"
@@ -43,7 +41,7 @@ void WriteIfChanged(MainWindow& window, const QString& control, const QString& b
 
 using Document = QString (*)(const OutputRecord&, const QString&, const QString&);
 
-void PublishFile(MainWindow& window, const QString& checkBox, QStringView fileName,
+void PublishFile(MainWindow& window, const QString& checkBox, const QString& path,
                  const OutputRecord& record, Document document) {
     if (!IsChecked(window, checkBox)) {
         return;
@@ -51,15 +49,19 @@ void PublishFile(MainWindow& window, const QString& checkBox, QStringView fileNa
     const QString text =
         document(record, TextOf(window, names::编辑框2), TextOf(window, names::编辑框3));
     // A failed write leaves the previous file whole; the other outputs still run.
-    ReplaceFileAtomically(platform::ProgramFilePath(fileName), platform::ToCodePage936(text));
+    ReplaceFileAtomically(path, platform::ToCodePage936(text));
 }
 
 // The second half of a decoded frame: the three files and the server's listening port.
 void PublishOutputs(MainWindow& window) {
+    // The program directory does not move while the program runs.
+    static const QString csv = platform::ProgramFilePath(u"time.csv");
+    static const QString xml = platform::ProgramFilePath(u"time.xml");
+    static const QString txt = platform::ProgramFilePath(u"time.txt");
     const OutputRecord record = BuildOutputRecord(window);
-    PublishFile(window, names::选择框1, u"time.csv", record, &TimeCsvDocument);
-    PublishFile(window, names::选择框2, u"time.xml", record, &TimeXmlDocument);
-    PublishFile(window, names::选择框4, u"time.txt", record, &TimeTxtDocument);
+    PublishFile(window, names::选择框1, csv, record, &TimeCsvDocument);
+    PublishFile(window, names::选择框2, xml, record, &TimeXmlDocument);
+    PublishFile(window, names::选择框4, txt, record, &TimeTxtDocument);
     SetControlProperty(window, names::服务器1, IntProperty::ListeningPort,
                        IsChecked(window, names::选择框3) ? HttpPort : 0);
 }

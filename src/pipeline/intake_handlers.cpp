@@ -19,8 +19,8 @@ int ReceiveRevision(MainWindow& window) {
     return GetControlProperty(window, names::编辑框1, IntProperty::TextRevision);
 }
 
-void RememberScan(MainWindow& window) {
-    window.receiveScan() = {ReceiveRevision(window), true};
+void RememberSearched(MainWindow& window) {
+    window.receiveRevisionSearched() = ReceiveRevision(window);
 }
 
 }  // namespace
@@ -30,8 +30,7 @@ void OnSerialByteReceived(MainWindow& window, int value) {
     // Only when the field holds exactly what the last byte left behind can the search skip
     // the text that was already looked at; any other change (the window's sample frame,
     // typing) means a look at the whole text.
-    const MainWindow::ReceiveScan scan = window.receiveScan();
-    const bool onlyNewUnits = scan.clean && scan.revision == ReceiveRevision(window);
+    const bool onlyNewUnits = window.receiveRevisionSearched() == ReceiveRevision(window);
 
     AppendEditText(window, names::编辑框1, unit);
     {
@@ -41,7 +40,7 @@ void OnSerialByteReceived(MainWindow& window, int value) {
             if (text.size() > kReceiveTextMaxLength) {
                 SetControlProperty(window, names::编辑框1, Text, text.right(kReceiveTextMaxLength));
             }
-            RememberScan(window);
+            RememberSearched(window);
             return;
         }
     }
@@ -50,10 +49,11 @@ void OnSerialByteReceived(MainWindow& window, int value) {
     DecodeFrame(window, frameText);
     SetControlProperty(window, names::透明标签1, Text, frameText);
     if (GetControlProperty(window, names::选择框6, IntProperty::Checked) == 1) {
-        WriteLogLine(frameText, platform::ProgramFilePath(kDataLogFileName));
+        static const QString dataLog = platform::ProgramFilePath(kDataLogFileName);
+        WriteLogLine(frameText, dataLog);
     }
     SetControlProperty(window, names::编辑框1, Text, QString());
-    RememberScan(window);
+    RememberSearched(window);
 }
 
 }  // namespace quorvane::pipeline

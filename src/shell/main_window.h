@@ -18,13 +18,10 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // What the receive field's text was after the intake last appended to it: the revision of
-    // the field then, and whether that text held no frame end (so only new units need a look).
-    struct ReceiveScan {
-        int revision = -1;
-        bool clean = false;
-    };
-    ReceiveScan& receiveScan() { return m_receiveScan; }
+    // The receive field's revision when the intake last left it holding no frame end; -1 until
+    // the intake has looked at it. While the field still has that revision, only new units
+    // need a look.
+    int& receiveRevisionSearched() { return m_receiveRevisionSearched; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -33,7 +30,7 @@ private:
     void build();
     void bindEvents();
 
-    ReceiveScan m_receiveScan;
+    int m_receiveRevisionSearched = -1;
 };
 
 }  // namespace quorvane::shell
