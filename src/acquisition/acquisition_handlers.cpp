@@ -19,4 +19,6 @@ void OnMainWindowDestroying(MainWindow& window) {
 
 void OnPortListDropDown(MainWindow&) {}
 
+void RefreshPortList(MainWindow&) {}
+
 }  // namespace quorvane::acquisition
