@@ -1,10 +1,19 @@
 #include "shell/defined_window.h"
 
 #include <QCloseEvent>
+#include <QWindow>
+
+// Registers the pictures and icons compiled into the program; outside any namespace, as the
+// resource compiler's registration function is.
+static void RegisterWindowResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace quorvane::shell {
 
 DefinedWindow::DefinedWindow(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window) {
+    static const bool registered = (RegisterWindowResources(), true);
+    Q_UNUSED(registered);
     setObjectName(name);
     m_controls.insert(name, this);
 }
@@ -38,6 +47,44 @@ void DefinedWindow::destroyWindow() {
     }
     hide();
     deleteLater();
+}
+
+QRect DefinedWindow::framePlace() const {
+    return m_frame.value_or(frameGeometry());
+}
+
+void DefinedWindow::placeFrame(const QRect& frame) {
+    m_frame = frame;
+    fitToFrame();
+}
+
+QMargins DefinedWindow::currentFrameMargins() const {
+    const QWindow* handle = windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+void DefinedWindow::fitToFrame() {
+    const QMargins margins = currentFrameMargins();
+    m_fittedMargins = margins;
+    setGeometry(m_frame->marginsRemoved(margins));
+}
+
+bool DefinedWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A window manager frames the window after it is shown and moves it by the frame's
+    // margins; the frame then keeps the place and size it was given.
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_frame && currentFrameMargins() != m_fittedMargins) {
+                fitToFrame();
+            }
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 void DefinedWindow::closeEvent(QCloseEvent* event) {
