@@ -71,14 +71,26 @@ void DefinedWindow::fitToFrame() {
 
 bool DefinedWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    // A window manager frames the window after it is shown and moves it by the frame's
-    // margins; the frame then keeps the place and size it was given.
+    // A window manager frames the window once it is shown and tells the frame's size then,
+    // without necessarily moving or resizing the window: the first paint comes after that.
+    // The frame keeps the place and size it was given; the refit waits for the event loop,
+    // out of the paint and the move.
     switch (event->type()) {
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
-            if (m_frame && currentFrameMargins() != m_fittedMargins) {
-                fitToFrame();
+        case QEvent::Paint:
+            if (m_frame && !m_refitQueued && currentFrameMargins() != m_fittedMargins) {
+                m_refitQueued = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_refitQueued = false;
+                        if (currentFrameMargins() != m_fittedMargins) {
+                            fitToFrame();
+                        }
+                    },
+                    Qt::QueuedConnection);
             }
             break;
         default:

@@ -64,6 +64,7 @@ private:
     bool m_destroying = false;
     std::optional<QRect> m_frame;
     QMargins m_fittedMargins;
+    bool m_refitQueued = false;
 };
 
 }  // namespace quorvane::shell
