@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
@@ -15,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "shell/caption_face.h"
 #include "shell/control_names.h"
 #include "shell/controls.h"
 #include "shell/main_window.h"
@@ -147,6 +151,65 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
     EXPECT_EQ(property(端口1, IntProperty::DataBits), 8);
     EXPECT_EQ(property(端口1, IntProperty::FurtherLineSetting), 1);
     EXPECT_EQ(property(服务器1, IntProperty::ListeningPort), HttpPort);
+}
+
+// Every text the operator reads in the window, with the widget that draws it; the clock
+// fields and displays are left out: they draw with their own faces.
+QList<std::pair<QWidget*, QString>> CaptionsOf(MainWindow& window) {
+    const QStringList clockFaces = {节时间, 二十四秒时间, 场分, 场秒, 场跑秒, 进攻秒, 进攻跑秒};
+    QList<std::pair<QWidget*, QString>> captions;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (clockFaces.contains(widget->objectName())) {
+            continue;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            captions.append({widget, button->text()});
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            captions.append({widget, label->text()});
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            captions.append({widget, group->title()});
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            captions.append({widget, edit->text()});
+        } else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(widget)) {
+            captions.append({widget, multiLine->toPlainText()});
+        }
+    }
+    return captions;
+}
+
+TEST_F(MainWindowTest, EveryCaptionCharacterIsInTheFaceItsControlDrawsWith) {
+    window->show();
+    SetControlProperty(*window, 分组框1, IntProperty::Visible, 1);
+    SetControlProperty(*window, 分组框2, IntProperty::Visible, 1);
+    // The texts that start-up and acquisition put into the status bar.
+    SetStatusBarPartText(*window, 状态条1, 1, QStringLiteral("版本号：1.3.8.0"));
+    const QStringList states = {QStringLiteral("请在设置后再点击开始获取，工作时不能拔掉数据线！"),
+                                QStringLiteral("开始获取数据"), QStringLiteral("数据获取失败"),
+                                QStringLiteral("停止获取数据")};
+    for (const QString& state : states) {
+        SetStatusBarPartText(*window, 状态条1, 2, state);
+        int chineseCharacters = 0;
+        for (const auto& [widget, caption] : CaptionsOf(*window)) {
+            const QFontMetrics metrics(widget->font());
+            QString missing;
+            for (char32_t c : caption.toUcs4()) {
+                if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control) {
+                    continue;
+                }
+                chineseCharacters += QChar::script(c) == QChar::Script_Han ? 1 : 0;
+                if (!metrics.inFontUcs4(c)) {
+                    missing += QString::fromUcs4(&c, 1);
+                }
+            }
+            EXPECT_TRUE(missing.isEmpty())
+                << widget->objectName().toStdString() << " cannot draw \"" << missing.toStdString()
+                << "\" of \"" << caption.toStdString() << "\"";
+            EXPECT_TRUE(CaptionFamilies().contains(QFontInfo(widget->font()).family()))
+                << widget->objectName().toStdString() << " draws with "
+                << QFontInfo(widget->font()).family().toStdString();
+        }
+        EXPECT_GT(chineseCharacters, 60);
+    }
 }
 
 TEST_F(MainWindowTest, ClockFacesAskForTheDigitalFontFirst) {
