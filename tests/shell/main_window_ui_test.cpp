@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -262,6 +266,146 @@ TEST_F(MainWindowTest, TypedTextIsWhatTheNextReadGives) {
     status->setFocus();
     QTest::keyClicks(status, QStringLiteral("17"));
     EXPECT_EQ(text(编辑框2), QStringLiteral("17"));
+}
+
+// One step on the receive field: a program write or append, the operator's keys, input method
+// or paste, a click into the field, or a pass of the event loop.
+struct EditStep {
+    enum Kind {
+        Write,
+        Append,
+        Keys,
+        Compose,
+        Paste,
+        // "00 " is appended while the field's context menu is open, then its paste is chosen.
+        AppendThenPasteFromMenu,
+        ClickAtEnd,
+        Home,
+        FocusElsewhere,
+        Pass
+    };
+    Kind kind;
+    const char16_t* text = u"";
+};
+
+TEST_F(MainWindowTest, TypedTextGoesIntoTheWholeCurrentTextWhateverTheOrder) {
+    using S = EditStep;
+    struct Case {
+        const char* name;
+        QList<EditStep> steps;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"append then typed",
+         {{S::Write, u"21 "}, {S::Append, u"00 "}, {S::Keys, u"x"}},
+         u"21 00 x"},
+        {"typed between appends",
+         {{S::Write, u""},
+          {S::Append, u"21 "},
+          {S::Keys, u"x"},
+          {S::Append, u"00 "},
+          {S::Keys, u"y"}},
+         u"21 x00 y"},
+        {"loop passes between",
+         {{S::Write, u"21 "}, {S::Pass}, {S::Append, u"00 "}, {S::Pass}, {S::Keys, u"x"}},
+         u"21 00 x"},
+        {"input method",
+         {{S::Write, u"21 "}, {S::Append, u"00 "}, {S::Compose, u"主队"}},
+         u"21 00 主队"},
+        {"paste", {{S::Write, u"21 "}, {S::Append, u"00 "}, {S::Paste, u"AB "}}, u"21 00 AB "},
+        {"paste from the context menu",
+         {{S::Write, u"21 "}, {S::AppendThenPasteFromMenu, u"AB "}},
+         u"21 00 AB "},
+        {"write after typing",
+         {{S::Keys, u"x"}, {S::Write, u""}, {S::Append, u"05 "}, {S::Keys, u"y"}},
+         u"05 y"},
+        {"caret left inside stays",
+         {{S::Write, u"21 00 "}, {S::Home}, {S::Append, u"06 "}, {S::Keys, u"x"}},
+         u"x21 00 06 "},
+        {"appended while the focus is elsewhere, then clicked into",
+         {{S::Write, u"21 "},
+          {S::FocusElsewhere},
+          {S::Append, u"00 "},
+          {S::ClickAtEnd},
+          {S::Keys, u"x"}},
+         u"21 00 x"},
+    };
+
+    window->show();
+    SetControlProperty(*window, 分组框1, IntProperty::Visible, 1);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* field = window->controlAs<QLineEdit>(编辑框1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setFocus();
+        SetControlProperty(*window, 编辑框1, Text, QString());
+        for (const EditStep& step : c.steps) {
+            const QString stepText = QString::fromUtf16(step.text);
+            switch (step.kind) {
+                case S::Write:
+                    SetControlProperty(*window, 编辑框1, Text, stepText);
+                    break;
+                case S::Append:
+                    AppendEditText(*window, 编辑框1, stepText);
+                    break;
+                case S::Keys:
+                    QTest::keyClicks(field, stepText);
+                    break;
+                case S::Compose: {
+                    QInputMethodEvent composed;
+                    composed.setCommitString(stepText);
+                    QCoreApplication::sendEvent(field, &composed);
+                    break;
+                }
+                case S::Paste:
+                    QGuiApplication::clipboard()->setText(stepText);
+                    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                    break;
+                case S::AppendThenPasteFromMenu: {
+                    QGuiApplication::clipboard()->setText(stepText);
+                    bool pasted = false;
+                    QTimer::singleShot(0, [&] {
+                        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                        if (menu == nullptr) {
+                            return;
+                        }
+                        AppendEditText(*window, 编辑框1, u"00 ");
+                        for (QAction* action : menu->actions()) {
+                            if (action->text().startsWith(QStringLiteral("&Paste"))) {
+                                action->trigger();
+                                pasted = true;
+                            }
+                        }
+                        menu->close();
+                    });
+                    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                                field->mapToGlobal(QPoint(4, 4)));
+                    QCoreApplication::sendEvent(field, &menuEvent);
+                    EXPECT_TRUE(WaitUntil([&] { return pasted; }));
+                    break;
+                }
+                case S::ClickAtEnd:
+                    QTest::mouseClick(field, Qt::LeftButton, {},
+                                      QPoint(field->width() - 4, field->height() / 2));
+                    break;
+                case S::Home:
+                    QTest::keyClick(field, Qt::Key_Home);
+                    break;
+                case S::FocusElsewhere:
+                    window->controlAs<QLineEdit>(编辑框2)->setFocus();
+                    break;
+                case S::Pass:
+                    QCoreApplication::processEvents();
+                    break;
+            }
+        }
+        const QString expected = QString::fromUtf16(c.expected);
+        EXPECT_EQ(text(编辑框1).toStdString(), expected.toStdString());
+        // What the next read gives is what the operator sees.
+        EXPECT_TRUE(WaitUntil([&] { return field->text() == expected; }))
+            << field->text().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, EditFieldsShowTheirTextWhetherWrittenWhileShownOrHidden) {
