@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <QDateTime>
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -175,6 +178,55 @@ TEST_F(ServerClientEventTest, CurlReadsTheExactHeadAndBody) {
         answer.mid(headEnd + 4),
         "{\"data\":[{\"time\":\"9:59\",\"ShotClock\":\"23\",\"status1\":\"33\",\"status2\":\"0\","
         "\"timestatus\":\"0\",\"shotclockstatus\":\"0\"}]}");
+}
+
+// Runs the process in another time zone while it lives, so that local time and UTC differ
+// whatever zone the machine is in.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+        : m_hadZone(qEnvironmentVariableIsSet("TZ")), m_zone(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_hadZone) {
+            qputenv("TZ", m_zone);
+        } else {
+            qunsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    bool m_hadZone;
+    QByteArray m_zone;
+};
+
+TEST_F(ServerClientEventTest, DateLineIsTheLocalDateAndTimeOfTheAnswer) {
+    // Eight hours east of UTC, or eight west when the machine is already there.
+    const bool eastAlready = QDateTime::currentDateTime().offsetFromUtc() == 8 * 3600;
+    const ScopedTimeZone zone(eastAlready ? "QVT+8" : "QVT-8");
+    ASSERT_NE(QDateTime::currentDateTime().offsetFromUtc(), 0);
+    // A date text made before the zone changed stays no longer than its second.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(WaitUntil([&] { return QDateTime::currentSecsSinceEpoch() > second; }, 3000));
+
+    const QDateTime before = QDateTime::currentDateTime();
+    const QByteArray answer =
+        RunClient(QStringLiteral("curl"),
+                  {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
+                   QStringLiteral("10"), QStringLiteral("http://127.0.0.1:8180/")});
+    const QDateTime after = QDateTime::currentDateTime();
+    const QList<QByteArray> head = answer.left(answer.indexOf("\r\n\r\n")).split('\n');
+    ASSERT_GE(head.size(), 2) << answer.toStdString();
+    ASSERT_TRUE(head[1].startsWith("Date:") && head[1].endsWith('\r')) << head[1].toStdString();
+    const QString text = QString::fromLatin1(head[1].mid(5).chopped(1));
+    const QDateTime stamped = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(stamped.isValid()) << text.toStdString();
+    EXPECT_EQ(stamped.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text);
+    EXPECT_GE(stamped.secsTo(before), -3) << text.toStdString();
+    EXPECT_LE(stamped.secsTo(after), 3) << text.toStdString();
 }
 
 TEST_F(ServerClientEventTest, TypedStatusTextsReadBackAsUtf8Json) {

@@ -66,13 +66,6 @@ struct ControlRow {
     bool checked = false;
 };
 
-const QString kOutputsCaption =
-    QStringLiteral("CSV、xml文件存放于程序目录下：\r\njson数据位本机ip+8180端口获取");
-const QString kSampleDocument = QStringLiteral(
-    "{\"BasketballData\": {\"HomeTeam\": \"主队\",\"AwayTeam\": \"客队\",\"HomeScore\": 92,"
-    "\"AwayScore\": 88,    \"ShotClock\": 12.3,    \"GameTime\": \"02:15\",    HomeFouls\": 5,"
-    "    \"AwayFouls\": 4,    \"IsTimeout\": false  }\r\n}");
-
 TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
     const ControlRow rows[] = {
         {u"按钮9", "QPushButton", u"MainWindow", {24, 16, 80, 32}, u"设置"},
@@ -115,6 +108,19 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
         {u"进攻跑秒", "QLineEdit", u"分组框1", {360, 144, 28, 33}, u"", false, true},
         {u"标签3", "QLabel", u"分组框1", {224, 152, 56, 24}, u"进攻时间", true},
         {u"选择框6", "QCheckBox", u"分组框1", {8, 160, 216, 24}, u"保存数据日志"},
+        {u"标签7",
+         "QLabel",
+         u"分组框2",
+         {16, 226, 224, 70},
+         u"CSV、xml文件存放于程序目录下：\r\njson数据位本机ip+8180端口获取"},
+        {u"编辑框4",
+         "QPlainTextEdit",
+         u"分组框1",
+         {8, 192, 360, 168},
+         u"{\"BasketballData\": {\"HomeTeam\": \"主队\",\"AwayTeam\": \"客队\",\"HomeScore\": 92,"
+         u"\"AwayScore\": 88,    \"ShotClock\": 12.3,    \"GameTime\": \"02:15\",    HomeFouls\": "
+         u"5,"
+         u"    \"AwayFouls\": 4,    \"IsTimeout\": false  }\r\n}"},
     };
     for (const ControlRow& row : rows) {
         const QString name = QString::fromUtf16(row.name);
@@ -136,8 +142,6 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
 
     EXPECT_EQ(text(names::MainWindow), QStringLiteral("Quorvane"));
     EXPECT_EQ(window->geometry(), QRect(50, 50, 822, 785));
-    EXPECT_EQ(text(标签7), kOutputsCaption);
-    EXPECT_EQ(text(编辑框4), kSampleDocument);
     EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
     EXPECT_EQ(GetComboItemCount(*window, 组合框1), 0);
 
