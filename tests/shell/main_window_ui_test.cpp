@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 
 #include "shell/caption_face.h"
 #include "shell/control_names.h"
@@ -161,6 +164,19 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
     EXPECT_EQ(property(服务器1, IntProperty::ListeningPort), HttpPort);
 }
 
+// The characters of the text, other than blanks and line ends, that the font cannot draw.
+QString MissingCharacters(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QString missing;
+    for (char32_t c : text.toUcs4()) {
+        if (!QChar::isSpace(c) && QChar::category(c) != QChar::Other_Control &&
+            !metrics.inFontUcs4(c)) {
+            missing += QString::fromUcs4(&c, 1);
+        }
+    }
+    return missing;
+}
+
 // Every text the operator reads in the window, with the widget that draws it; the clock
 // fields and displays are left out: they draw with their own faces.
 QList<std::pair<QWidget*, QString>> CaptionsOf(MainWindow& window) {
@@ -198,17 +214,10 @@ TEST_F(MainWindowTest, EveryCaptionCharacterIsInTheFaceItsControlDrawsWith) {
         SetStatusBarPartText(*window, 状态条1, 2, state);
         int chineseCharacters = 0;
         for (const auto& [widget, caption] : CaptionsOf(*window)) {
-            const QFontMetrics metrics(widget->font());
-            QString missing;
             for (char32_t c : caption.toUcs4()) {
-                if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control) {
-                    continue;
-                }
                 chineseCharacters += QChar::script(c) == QChar::Script_Han ? 1 : 0;
-                if (!metrics.inFontUcs4(c)) {
-                    missing += QString::fromUcs4(&c, 1);
-                }
             }
+            const QString missing = MissingCharacters(widget->font(), caption);
             EXPECT_TRUE(missing.isEmpty())
                 << widget->objectName().toStdString() << " cannot draw \"" << missing.toStdString()
                 << "\" of \"" << caption.toStdString() << "\"";
@@ -529,15 +538,48 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// Runs the action while a timer closes every message box that it opens; gives those boxes'
+// texts, each checked to be drawable in the box's font.
+QStringList MessageBoxesDuring(const std::function<void()>& action) {
+    QStringList texts;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&texts] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            texts.append(box->text());
+            EXPECT_EQ(MissingCharacters(box->font(), box->text()), QString());
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start();
+    action();
+    return texts;
+}
+
 TEST_F(PanelTest, HelpButtonOpensTheAddressTheStatusBarShows) {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    QTest::mouseClick(widget(按钮8), Qt::LeftButton);
+    const QStringList boxes =
+        MessageBoxesDuring([this] { QTest::mouseClick(widget(按钮8), Qt::LeftButton); });
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened.first().toString(),
               window->controlAs<StatusBar>(状态条1)->partText(0));
     EXPECT_TRUE(recorder.opened.first().toLocalFile().endsWith(QStringLiteral("/help.html")));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+TEST_F(PanelTest, HelpButtonWithoutABrowserNamesThePagesPathInAMessageBox) {
+    // The offscreen platform has no browser and no handler is set: nothing opens the page.
+    const QStringList boxes =
+        MessageBoxesDuring([this] { QTest::mouseClick(widget(按钮8), Qt::LeftButton); });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(HelpPagePath())) << boxes.first().toStdString();
+    EXPECT_TRUE(HelpPagePath().endsWith(QStringLiteral("/help.html")));
+    EXPECT_TRUE(QFileInfo(HelpPagePath()).isAbsolute());
+    // The box is gone and the window goes on as before.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(settingsShown(), 0);
 }
 
 // Runs the program until `close` ends the main window, then reports how often the
