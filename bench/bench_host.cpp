@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/caption_face.h"
 #include "shell/control_names.h"
 #include "shell/controls.h"
 #include "shell/main_window.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    UseCaptionFace();
     InitializeCodePage();
     CurrentDeviceModel = 1;
 

@@ -15,4 +15,11 @@ QString ReadConfigValue(const QString& section, const QString& key);
 // false when the file could not be replaced.
 bool WriteConfigValue(const QString& section, const QString& key, const QString& value);
 
+// The same for the INI file at `path`, stored in code page 936. A write replaces the file as a
+// whole, so it holds either the old or the new content; a file that is there but cannot be
+// read is left as it is.
+QString ReadIniFileValue(const QString& path, const QString& section, const QString& key);
+bool WriteIniFileValue(const QString& path, const QString& section, const QString& key,
+                       const QString& value);
+
 }  // namespace quorvane::acquisition

@@ -25,6 +25,27 @@ void EditField::appendFieldText(QStringView text) {
     scheduleDisplay();
 }
 
+bool EditField::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            syncDisplay();
+            break;
+        default:
+            break;
+    }
+    return QLineEdit::event(event);
+}
+
 void EditField::showEvent(QShowEvent* event) {
     syncDisplay();
     QLineEdit::showEvent(event);
@@ -32,6 +53,10 @@ void EditField::showEvent(QShowEvent* event) {
 
 void EditField::scheduleDisplay() {
     m_displayStale = true;
+    if (hasFocus()) {
+        syncDisplay();
+        return;
+    }
     if (!isVisible() || m_syncQueued) {
         return;
     }
@@ -47,8 +72,25 @@ void EditField::syncDisplay() {
         return;
     }
     m_displayStale = false;
-    if (QLineEdit::text() != m_text) {
-        QLineEdit::setText(m_text);
+    const QString shown = QLineEdit::text();
+    if (shown == m_text) {
+        return;
+    }
+    // Units added at the end leave the caret and the selection where the operator put them;
+    // a caret at the end follows the new end, as after any other write.
+    const int cursor = cursorPosition();
+    const bool keepCaret = m_text.startsWith(shown) && cursor < shown.size();
+    const int selectionFrom = selectionStart();
+    const int selectionTo = selectionEnd();
+    QLineEdit::setText(m_text);
+    if (!keepCaret) {
+        return;
+    }
+    if (selectionFrom < 0) {
+        setCursorPosition(cursor);
+    } else {
+        const int anchor = cursor == selectionFrom ? selectionTo : selectionFrom;
+        setSelection(anchor, cursor - anchor);
     }
 }
 

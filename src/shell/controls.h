@@ -11,7 +11,10 @@ namespace quorvane::shell {
 
 // Single-line edit field whose text can be appended to at a cost that does not grow with the
 // text: the text lives here, and the visible line edit catches up once per pass of the event
-// loop while it is shown (and when it is shown again).
+// loop while it is shown (and when it is shown again). The operator never edits a stale copy:
+// while the field has the focus every change shows at once, and whatever reaches it from the
+// operator (keys, input method, mouse, drops) first brings the line edit up to date, so a
+// typed or pasted text goes into the whole current text.
 class EditField : public QLineEdit {
     Q_OBJECT
 
@@ -25,6 +28,7 @@ public:
     quint64 revision() const { return m_revision; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

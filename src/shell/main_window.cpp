@@ -227,6 +227,8 @@ void MainWindow::bindEvents() {
             [this](int buttons, int x, int y) { OnGameClockRightMouseDown(*this, buttons, x, y); });
     connect(controlAs<SerialPortComponent>(端口1), &SerialPortComponent::byteReceived, this,
             [this](int value) { OnSerialByteReceived(*this, value); });
+    connect(controlAs<SerialPortComponent>(端口1), &SerialPortComponent::failed, this,
+            [this] { OnSerialPortFailed(*this); });
     connect(controlAs<TcpServerComponent>(服务器1), &TcpServerComponent::clientEvent, this,
             [this] { OnServerClientEvent(*this); });
 }

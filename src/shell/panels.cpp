@@ -1,6 +1,7 @@
 #include "shell/panels.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
 
@@ -26,8 +27,12 @@ void FlipPanel(MainWindow& window, const QString& panel) {
 
 }  // namespace
 
+QString HelpPagePath() {
+    return platform::ProgramFilePath(u"help.html");
+}
+
 QString HelpSiteAddress() {
-    return QUrl::fromLocalFile(platform::ProgramFilePath(u"help.html")).toString();
+    return QUrl::fromLocalFile(HelpPagePath()).toString();
 }
 
 void OnSettingsClicked(MainWindow& window) {
@@ -47,7 +52,15 @@ void OnHelpClicked(MainWindow&) {
 }
 
 void OpenHelpSite() {
-    OpenUrlInInternetExplorer(HelpSiteAddress());
+    if (OpenUrlInInternetExplorer(HelpSiteAddress())) {
+        return;
+    }
+    // No browser took the page: the operator learns where it is, to open it some other way.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("帮助"),
+                    QStringLiteral("没有可以打开帮助页面的浏览器。帮助页面在：\n") + HelpPagePath(),
+                    QMessageBox::Ok);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }
 
 bool OpenUrlInInternetExplorer(const QString& address) {

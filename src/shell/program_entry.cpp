@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "shell/caption_face.h"
 #include "shell/control_names.h"
 #include "shell/main_window.h"
 #include "shell/process_values.h"
@@ -24,6 +25,7 @@ void RunProgram(int argc, char** argv) {
     if (QCoreApplication::instance() == nullptr) {
         ownApplication = std::make_unique<QApplication>(argc, argv);
     }
+    UseCaptionFace();
     InitializeCodePage();
     OpenStartWindow(new MainWindow());
     RunMessageLoop();

@@ -23,6 +23,7 @@ QSerialPort::DataBits DataBitsSetting(int bits) {
 
 SerialPortComponent::SerialPortComponent(QObject* parent) : QObject(parent) {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialPortComponent::deliverReceivedBytes);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPortComponent::noteError);
 }
 
 SerialPortComponent::~SerialPortComponent() {
@@ -36,7 +37,11 @@ bool SerialPortComponent::open() {
         return false;
     }
     m_port.setPortName(node);
-    if (!m_port.open(QIODevice::ReadOnly)) {
+    m_failed = false;
+    m_opening = true;
+    const bool opened = m_port.open(QIODevice::ReadOnly);
+    m_opening = false;
+    if (!opened) {
         return false;
     }
     const bool configured = m_port.setBaudRate(m_baudRate) &&
@@ -60,6 +65,23 @@ void SerialPortComponent::close() {
 
 bool SerialPortComponent::isOpen() const {
     return m_port.isOpen();
+}
+
+void SerialPortComponent::noteError(QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || m_opening ||
+        !m_port.isOpen() || m_failed) {
+        return;
+    }
+    m_failed = true;
+    // Handlers may close the port, which must not happen inside the port's own notification.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_port.isOpen() && m_failed) {
+                emit failed();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void SerialPortComponent::deliverReceivedBytes() {

@@ -32,15 +32,21 @@ public:
 
 signals:
     void byteReceived(int value);
+    // The open device failed (unplugged, its other end gone); raised once per opening, after
+    // the failing call has returned, and only while the port is still open.
+    void failed();
 
 private:
     void deliverReceivedBytes();
+    void noteError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
     int m_portNumber = 1;
     int m_baudRate = 19200;
     int m_dataBits = 8;
     int m_furtherLineSetting = 1;
+    bool m_opening = false;
+    bool m_failed = false;
 };
 
 }  // namespace quorvane::shell

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "pipeline/receive_text.h"
@@ -13,6 +16,8 @@
 #include "shell/control_names.h"
 #include "shell/main_window.h"
 #include "shell/process_values.h"
+#include "shell/serial_port_component.h"
+#include "shell/tcp_server_component.h"
 #include "shell/window_services.h"
 #include "support/file_contents.h"
 #include "support/pty_pair.h"
@@ -256,6 +261,118 @@ TEST_F(IntakeTest, AReaderNeverMeetsAPartialDocumentWhileFramesStream) {
     stop = true;
     reader.join();
     EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads";
+}
+
+// Opens its argument's number of connections to port 8180 at once, sends a GET on each, then
+// reads every one until the server closes it; prints how many answers came whole (status 200,
+// as many body bytes as Content-Length says, a body that is UTF-8 JSON) and how many did not.
+const QString kManyClients = QStringLiteral(R"(
+import json, selectors, socket, sys, time
+sockets = []
+for _ in range(int(sys.argv[1])):
+    s = socket.create_connection(('127.0.0.1', 8180), timeout=10)
+    s.setblocking(False)
+    sockets.append(s)
+selector = selectors.DefaultSelector()
+received = {}
+for s in sockets:
+    try:
+        s.send(b'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
+    except OSError:
+        pass
+    received[s] = b''
+    selector.register(s, selectors.EVENT_READ)
+deadline = time.monotonic() + 30
+while selector.get_map() and time.monotonic() < deadline:
+    for key, _ in selector.select(timeout=1):
+        try:
+            chunk = key.fileobj.recv(65536)
+        except OSError:
+            chunk = b''
+        if chunk:
+            received[key.fileobj] += chunk
+        else:
+            selector.unregister(key.fileobj)
+whole = 0
+for answer in received.values():
+    head, _, body = answer.partition(b'\r\n\r\n')
+    lines = head.split(b'\r\n')
+    length = [l[15:] for l in lines if l.startswith(b'Content-Length:')]
+    try:
+        if lines[0] == b'HTTP/1.1 200 OK' and length == [str(len(body)).encode()]:
+            json.loads(body.decode('utf-8'))
+            whole += 1
+    except ValueError:
+        pass
+print('whole=%d broken=%d' % (whole, len(received) - whole))
+)");
+
+TEST_F(IntakeTest, FramesGoOnBeingDecodedWhileAThousandClientsConnectAtOnce) {
+    constexpr int kClients = 1000;
+    consumeSampleFrame();
+    check(选择框3, true);
+    send(kSampleFrame, QString());
+    ASSERT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), HttpPort);
+
+    // Frames whose shot clock runs from 10 to 99, one a millisecond, until the clients are done.
+    std::atomic<bool> stop = false;
+    std::atomic<int> framesSent = 0;
+
+    // Client events and decoded frames, seen after the program's own handlers: for every frame,
+    // how many clients had been answered when it was decoded; how many frames had been sent
+    // when the first and the last client were answered.
+    int clientsAnswered = 0;
+    int sentAtFirstClient = 0;
+    int sentAtLastClient = 0;
+    QList<int> clientsAnsweredAtFrame;
+    QObject::connect(window->controlAs<TcpServerComponent>(服务器1),
+                     &TcpServerComponent::clientEvent, window, [&] {
+                         if (++clientsAnswered == 1) {
+                             sentAtFirstClient = framesSent;
+                         }
+                         sentAtLastClient = framesSent;
+                     });
+    QObject::connect(window->controlAs<SerialPortComponent>(端口1),
+                     &SerialPortComponent::byteReceived, window, [&] {
+                         if (text(编辑框1).isEmpty()) {
+                             clientsAnsweredAtFrame.append(clientsAnswered);
+                         }
+                     });
+
+    std::thread sender([&] {
+        for (int i = 0; !stop && i < 20000; ++i) {
+            if (!pty.send(QByteArray::fromHex("21003B0900") + static_cast<char>(10 + i % 90) +
+                          QByteArray::fromHex("04ABCD"))) {
+                return;
+            }
+            ++framesSent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool streaming = WaitUntil([&] { return clientsAnsweredAtFrame.size() >= 10; });
+    QProcess clients;
+    if (streaming) {
+        clients.start(QStringLiteral("python3"),
+                      {QStringLiteral("-c"), kManyClients, QString::number(kClients)});
+        WaitUntil([&] { return clients.state() == QProcess::NotRunning; }, 60000);
+    }
+    stop = true;
+    sender.join();
+    ASSERT_TRUE(streaming);
+
+    EXPECT_EQ(clients.readAllStandardOutput().trimmed(), "whole=1000 broken=0")
+        << clients.readAllStandardError().toStdString();
+    EXPECT_EQ(clientsAnswered, kClients);
+    EXPECT_TRUE(WaitUntil([&] { return clientsAnsweredAtFrame.size() == framesSent; }))
+        << clientsAnsweredAtFrame.size() << " of " << framesSent << " frames decoded";
+    // The frames sent while the clients were being answered were decoded then too, give or take
+    // the few still on their way; a server that kept the event loop to itself decodes none.
+    const int sentDuring = sentAtLastClient - sentAtFirstClient;
+    const auto decodedDuring =
+        std::count_if(clientsAnsweredAtFrame.cbegin(), clientsAnsweredAtFrame.cend(),
+                      [](int answered) { return answered > 0 && answered < kClients; });
+    EXPECT_GE(sentDuring, 5);
+    EXPECT_GE(decodedDuring, sentDuring / 2) << "of " << sentDuring << " frames sent meanwhile";
 }
 
 TEST_F(IntakeTest, DecodeNowDecodesTheReceiveFieldAndLeavesItAsItIs) {

@@ -178,8 +178,8 @@ TEST_F(StartupTest, EveryControlOfAShownPanelTakesTheMouseOverTheClockBands) {
     }
 }
 
-// These two read config.ini and list the serial ports through the acquisition part.
-TEST_F(StartupTest, DISABLED_ReadsTheSavedModelAsANumberAndLeavesTheFileAsItWas) {
+// These two read config.ini and list the serial ports as the acquisition part does.
+TEST_F(StartupTest, ReadsTheSavedModelAsANumberAndLeavesTheFileAsItWas) {
     const struct {
         const char* name;
         const char* file;
@@ -203,7 +203,7 @@ TEST_F(StartupTest, DISABLED_ReadsTheSavedModelAsANumberAndLeavesTheFileAsItWas)
     EXPECT_EQ(SavedPortNumber, QStringLiteral("3"));
 }
 
-TEST_F(StartupTest, DISABLED_SelectsTheSavedPortAmongTheListedOnes) {
+TEST_F(StartupTest, SelectsTheSavedPortAmongTheListedOnes) {
     quorvane::testing::PtyPair pty;
     ASSERT_TRUE(pty.isReady());
     qputenv("QUORVANE_SERIAL_PORTS", pty.portPath().toLocal8Bit());

@@ -4,32 +4,57 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace quorvane::testing {
 
 PtyPair::PtyPair() {
+    m_ready = start();
+}
+
+PtyPair::~PtyPair() {
+    stop();
+}
+
+bool PtyPair::start() {
     const QString sender = m_dir.filePath(QStringLiteral("sender"));
+    QFile::remove(sender);
+    QFile::remove(portPath());
     m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + sender,
                                             QStringLiteral("pty,raw,echo=0,link=") + portPath()});
     if (!m_socat.waitForStarted(5000)) {
-        return;
+        return false;
     }
     const bool linked =
         WaitUntil([&] { return QFileInfo::exists(sender) && QFileInfo::exists(portPath()); }, 5000);
     if (!linked) {
-        return;
+        return false;
     }
     m_senderFd = ::open(sender.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    m_ready = m_senderFd >= 0;
+    return m_senderFd >= 0;
 }
 
-PtyPair::~PtyPair() {
+void PtyPair::stop() {
     if (m_senderFd >= 0) {
         ::close(m_senderFd);
+        m_senderFd = -1;
     }
     m_socat.terminate();
     m_socat.waitForFinished(3000);
+}
+
+void PtyPair::hangUp() {
+    stop();
+    m_ready = false;
+    // socat takes its links away as it ends.
+    WaitUntil([&] { return !QFileInfo::exists(portPath()); }, 5000);
+}
+
+bool PtyPair::reconnect() {
+    stop();
+    m_ready = start();
+    return m_ready;
 }
 
 QString PtyPair::portPath() const {

@@ -18,8 +18,15 @@ public:
     QString portPath() const;
     // Writes the bytes to the sender end and waits until the kernel has taken them.
     bool send(const QByteArray& bytes);
+    // Ends the pair: the port end loses its other side, as when a device is pulled out.
+    void hangUp();
+    // A new pair at the same paths, as when the device comes back.
+    bool reconnect();
 
 private:
+    bool start();
+    void stop();
+
     QTemporaryDir m_dir;
     QProcess m_socat;
     int m_senderFd = -1;

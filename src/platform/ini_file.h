@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace quorvane::platform {
+
+// INI content with the rules of Windows profile files, on code page 936 bytes. A line whose
+// first non-blank byte is "[" and that holds a "]" opens the section named between them; a
+// line holding "=" is a key, named by what stands before the first "="; a line starting with
+// ";" is a comment. Section and key names match without regard to ASCII letter case, names and
+// values are read without the blanks around them, and the first of equal sections or keys
+// counts. Lines before the first section belong to none.
+
+// The value of `key` in `section`; "" when the section or the key is missing.
+QByteArray ReadIniValue(QByteArrayView content, QByteArrayView section, QByteArrayView key);
+
+// The content with `key` in `section` set to `value`. An existing key line becomes
+// "<key as written>=<value>" and keeps its line end; a missing key is added after the last
+// line of its section that is not blank, a missing section at the end. Added lines end with
+// "\r\n"; every other byte stays as it was.
+QByteArray WriteIniValue(QByteArrayView content, QByteArrayView section, QByteArrayView key,
+                         QByteArrayView value);
+
+}  // namespace quorvane::platform
