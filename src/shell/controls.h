@@ -64,7 +64,16 @@ signals:
     void listWillDropDown();
 };
 
-// Label that reports presses of the right mouse button.
+// Edit field holding part of a clock. Its class is its own, so that skins pass its face by.
+class ClockField : public EditField {
+    Q_OBJECT
+
+public:
+    using EditField::EditField;
+};
+
+// A big clock display. It reports presses of the right mouse button, and its class is its own,
+// so that skins pass its face by.
 class ClockLabel : public QLabel {
     Q_OBJECT
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringView>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace quorvane::shell {
 
@@ -31,6 +34,12 @@ public:
     void destroyWindow();
     bool isBeingDestroyed() const { return m_destroying; }
 
+    // The place and size of the window's frame, title bar and borders included.
+    QRect framePlace() const;
+    // Puts the frame there: the window's own area is what the frame leaves of it, and follows
+    // when the window manager tells the frame's size only after the window is shown.
+    void placeFrame(const QRect& frame);
+
     std::function<void()> onCreated;
     std::function<void()> onDestroying;
 
@@ -44,11 +53,18 @@ protected:
         return object;
     }
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    QMargins currentFrameMargins() const;
+    void fitToFrame();
+
     QHash<QString, QPointer<QObject>> m_controls;
     bool m_created = false;
     bool m_destroying = false;
+    std::optional<QRect> m_frame;
+    QMargins m_fittedMargins;
+    bool m_refitQueued = false;
 };
 
 }  // namespace quorvane::shell

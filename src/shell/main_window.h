@@ -7,6 +7,10 @@
 namespace quorvane::shell {
 
 inline constexpr int HttpPort = 8180;
+// The parts of the status bar 状态条1, counted from 0.
+inline constexpr int HelpAddressPart = 0;
+inline constexpr int VersionPart = 1;
+inline constexpr int StatePart = 2;
 inline constexpr QStringView SampleFrameText = u"21 00 3B 09 00 17 04 AB CD ";
 
 // The main window with every control and component of its definition and the handler of

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
+#include <QWidget>
 
 #include "platform/program_directory.h"
 #include "shell/control_names.h"
@@ -16,6 +17,12 @@ namespace {
 void FlipPanel(MainWindow& window, const QString& panel) {
     const bool shown = GetControlProperty(window, panel, IntProperty::Visible) == 1;
     SetControlProperty(window, panel, IntProperty::Visible, shown ? 0 : 1);
+    // A panel that is shown lies above the clock bands, so each of its controls takes clicks.
+    if (!shown) {
+        if (auto* widget = window.controlAs<QWidget>(panel)) {
+            widget->raise();
+        }
+    }
 }
 
 }  // namespace

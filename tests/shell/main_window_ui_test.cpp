@@ -34,12 +34,14 @@
 #include "shell/program_entry.h"
 #include "shell/serial_port_component.h"
 #include "shell/window_services.h"
+#include "support/curl_client.h"
 #include "support/pty_pair.h"
 
 namespace quorvane::shell {
 namespace {
 
 using namespace quorvane::names;
+using quorvane::testing::FetchWithCurl;
 using quorvane::testing::WaitUntil;
 constexpr auto Text = TextProperty::Text;
 
@@ -464,15 +466,6 @@ TEST_F(MainWindowTest, SerialPortOpensTheDeviceOfItsNumberAndDeliversEveryByteIn
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(received.size(), 256);
     qunsetenv("QUORVANE_SERIAL_PORTS");
-}
-
-QByteArray FetchWithCurl(int port) {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10"),
-                QStringLiteral("http://127.0.0.1:%1/").arg(port)});
-    WaitUntil([&] { return curl.state() == QProcess::NotRunning; }, 15000);
-    return curl.readAllStandardOutput();
 }
 
 TEST_F(MainWindowTest, AnswersOnPort8180RightAfterStartUpWhateverTheHttpSwitch) {
