@@ -180,6 +180,7 @@ class Controller:
     cable is pulled; `plug_in` makes a new one at the same path."""
 
     def __init__(self, directory):
+        os.makedirs(directory, exist_ok=True)
         self.directory = directory
         self.port = os.path.join(directory, "port")
         self.sender = os.path.join(directory, "sender")
@@ -298,7 +299,9 @@ class Window:
         self.click_at(x, top + height // 2, button)
 
     def click_at(self, x, y, button=1):
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)],
+        # The X server takes the move and the click in order. (No --sync: xdotool then waits
+        # for a move, and a pointer that is already there does not move.)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)],
                        check=True, timeout=30)
 
     def clock_bands(self):
@@ -346,7 +349,7 @@ class Accessibility:
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
         self.Atspi = Atspi
-        self.app = None
+        self.app, self.status_bar, self.found = None, None, {}
 
     @staticmethod
     def start_bus():
@@ -372,39 +375,68 @@ class Accessibility:
         self.app = wait_for("the program in the accessibility tree", found, seconds=seconds)
 
     def nodes(self):
-        """Every node of the program's tree, fresh: (role, name, states, children's names)."""
+        """Every node of the program's tree, fresh: (node, role, name, children)."""
         self.app.clear_cache()
         found = []
 
         def walk(node):
             children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
             children = [child for child in children if child is not None]
-            found.append((node.get_role_name(), node.get_name(), node.get_state_set(),
-                          [(c.get_role_name(), c.get_name()) for c in children]))
+            found.append((node, node.get_role_name(), node.get_name(), children))
             for child in children:
                 walk(child)
 
         walk(self.app)
         return found
 
+    def find(self, role, name):
+        """The node of that role and name, looked up once: a busy program answers a walk over
+        its whole tree slowly."""
+        key = (role, name)
+        if key not in self.found:
+            self.found[key] = next((node for node, node_role, node_name, _ in self.nodes()
+                                    if node_role == role and node_name == name), None)
+        return self.found[key]
+
     def states(self, role, name):
-        """Enabled, checked and showing of the first control of that role and name; None when
-        there is none."""
+        """Enabled, checked and showing of the control of that role and name; None when there
+        is none."""
+        node = self.find(role, name)
+        if node is None:
+            return None
+        node.clear_cache()
+        states = node.get_state_set()
         State = self.Atspi.StateType
-        for node_role, node_name, states, _ in self.nodes():
-            if node_role == role and node_name == name:
-                return {"enabled": states.contains(State.ENABLED),
-                        "checked": states.contains(State.CHECKED),
-                        "showing": states.contains(State.SHOWING)}
-        return None
+        return {"enabled": states.contains(State.ENABLED),
+                "checked": states.contains(State.CHECKED),
+                "showing": states.contains(State.SHOWING)}
 
     def control(self, name):
         role = "check box" if name.startswith("选择框") else "push button"
         return self.states(role, CAPTIONS[name])
 
+    def wait_for_state(self, text, seconds=20.0):
+        """Waits until the status bar's state part shows `text`."""
+        wait_for(f"the status {text}", lambda: (self.status_texts() or [None] * 3)[2] == text,
+                 seconds=seconds)
+
     def status_texts(self):
-        """The texts of the status bar's three parts: the node with exactly three labels."""
-        for _, _, _, children in self.nodes():
-            if len(children) == 3 and all(role == "label" for role, _ in children):
-                return [name for _, name in children]
-        return None
+        """The texts of the status bar's three parts; it is the node with exactly three labels."""
+        if self.status_bar is None:
+            self.status_bar = next(
+                (node for node, _, _, children in self.nodes()
+                 if len(children) == 3 and all(c.get_role_name() == "label" for c in children)),
+                None)
+            if self.status_bar is None:
+                return None
+        self.status_bar.clear_cache()
+        parts = [self.status_bar.get_child_at_index(i) for i in range(3)]
+        return [part.get_name() if part is not None else None for part in parts]
+
+
+def check_boxes(window, accessibility, names):
+    """Clicks each check box and waits until it shows checked."""
+    for name in names:
+        window.click(name)
+        wait_for(f"{CAPTIONS[name]} checked",
+                 lambda: (accessibility.control(name) or {}).get("checked"))

@@ -28,9 +28,9 @@ import sys
 import tempfile
 import time
 
-from operator_session import (CAPTIONS, FIRST_VIRTUAL_COM_NUMBER, SAMPLE_FRAME, START_HINT,
+from operator_session import (FIRST_VIRTUAL_COM_NUMBER, SAMPLE_FRAME, START_HINT,
                               START_UP_RECORD, STARTED, STOPPED, Accessibility, Controller, Frame,
-                              ProgramDirectory, Window, answer_body, ask_http, documents,
+                              ProgramDirectory, Window, answer_body, ask_http, check_boxes, documents,
                               json_body, start_program, stop_process)
 from screen_grab import wait_for
 
@@ -155,9 +155,7 @@ def run_session(args, workdir):
         # The operator opens the settings panel and switches the four outputs on.
         window.click("按钮9")
         wait_for("the settings panel", lambda: accessibility.control("选择框1")["showing"])
-        for name in ("选择框1", "选择框2", "选择框3", "选择框4"):
-            window.click(name)
-            wait_for(f"{CAPTIONS[name]} checked", lambda: accessibility.control(name)["checked"])
+        check_boxes(window, accessibility, ("选择框1", "选择框2", "选择框3", "选择框4"))
         if not accessibility.control("选择框5")["checked"]:
             raise Failure("默认比赛模式 is not checked")
 
