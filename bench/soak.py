@@ -338,7 +338,8 @@ def run(args, workdir):
         directory.write_config(FIRST_VIRTUAL_COM_NUMBER, 1)
         controller = Controller(os.path.join(workdir, "line"))
         launcher, accessibility = Accessibility.start_bus()
-        program = start_program(directory, controller.port)
+        # What the program prints goes beside the image, not onto the file system that freezes.
+        program = start_program(directory, controller.port, os.path.join(workdir, "program.log"))
         window = Window()
         accessibility.attach()
 

@@ -214,11 +214,12 @@ class Controller:
         termios.tcdrain(self.fd)
 
 
-def start_program(directory, port_path, log_name="program.log", extra_environment=None):
+def start_program(directory, port_path, log_path=None):
+    """Starts the program of `directory` with the controller's port as COM1001; what it prints
+    goes to `log_path` (program.log in the directory when none is given)."""
     environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QUORVANE_SERIAL_PORTS=port_path,
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    environment.update(extra_environment or {})
-    log = open(directory.file(log_name), "wb")
+    log = open(log_path or directory.file("program.log"), "wb")
     return subprocess.Popen([directory.program], env=environment, cwd="/",
                             stdout=log, stderr=subprocess.STDOUT)
 
