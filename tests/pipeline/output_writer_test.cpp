@@ -24,9 +24,11 @@ using quorvane::testing::ReadWholeFile;
 struct DiskScript {
     std::mutex mutex;
     std::condition_variable changed;
-    // While held, every call waits inside the disk, as on a disk that does not answer.
+    // While held, every call waits inside the disk, as on a disk that does not answer, except
+    // for as many calls as there are passes.
     bool held = false;
-    int callsInside = 0;
+    int passes = 0;
+    int calls = 0;
     // Bytes each append call lets through, in order; once empty, all of them.
     std::deque<qsizetype> appendLimits;
     QList<std::pair<QString, QByteArray>> replaced;
@@ -43,17 +45,30 @@ struct DiskScript {
         }
         changed.notify_all();
     }
-    // Waits until a call is held inside the disk.
-    bool waitForHeldCall() {
+    void passOne() {
+        {
+            std::lock_guard lock(mutex);
+            ++passes;
+        }
+        changed.notify_all();
+    }
+    int callCount() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+    // Waits until the disk has been called `count` times in all.
+    bool waitForCalls(int count) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return callsInside > 0; });
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return calls >= count; });
     }
     void enter() {
         std::unique_lock lock(mutex);
-        ++callsInside;
+        ++calls;
         changed.notify_all();
-        changed.wait(lock, [&] { return !held; });
-        --callsInside;
+        changed.wait(lock, [&] { return !held || passes > 0; });
+        if (held) {
+            --passes;
+        }
     }
 };
 
@@ -97,7 +112,7 @@ QByteArray Numbered(const char* prefix, int i) {
 TEST_F(OutputWriterTest, BehindAHeldDiskOnlyTheNewestDocumentOfEachFileWaits) {
     script->hold();
     writer.replaceFile(QStringLiteral("time.csv"), "csv 0");
-    ASSERT_TRUE(script->waitForHeldCall());
+    ASSERT_TRUE(script->waitForCalls(1));
     for (int i = 1; i <= 100; ++i) {
         writer.replaceFile(QStringLiteral("time.csv"), Numbered("csv ", i));
         if (i <= 50) {
@@ -126,8 +141,9 @@ TEST_F(OutputWriterTest, LogLinesWaitInOrderAndThoseBeyondTheBoundAreCountedInOn
         SCOPED_TRACE(c.name);
         script->appended.clear();
         script->hold();
+        const int calls = script->callCount();
         writer.appendLogLine("first\r\n");
-        ASSERT_TRUE(script->waitForHeldCall());
+        ASSERT_TRUE(script->waitForCalls(calls + 1));
         for (int i = 0; i < c.lines; ++i) {
             writer.appendLogLine(Numbered("line ", i).leftJustified(998, '.') + "\r\n");
         }
@@ -153,17 +169,25 @@ TEST_F(OutputWriterTest, LogLinesWaitInOrderAndThoseBeyondTheBoundAreCountedInOn
 
 TEST_F(OutputWriterTest, LogBytesTheDiskRefusedAreWrittenLaterWholeAndInOrder) {
     // The disk takes 5 bytes, then none, then everything.
+    // The first two lines go to the disk together, the third comes while it writes them.
     script->appendLimits = {5, 0};
+    script->hold();
+    writer.replaceFile(QStringLiteral("time.csv"), "csv");
+    ASSERT_TRUE(script->waitForCalls(1));
     writer.appendLogLine("first line\r\n");
     writer.appendLogLine("second line\r\n");
+    script->passOne();
+    ASSERT_TRUE(script->waitForCalls(2));
+    writer.appendLogLine("third line\r\n");
+    script->release();
     ASSERT_TRUE(writer.waitUntilWritten(soon()));
-    EXPECT_EQ(script->appended, "first line\r\nsecond line\r\n");
+    EXPECT_EQ(script->appended.toStdString(), "first line\r\nsecond line\r\nthird line\r\n");
 }
 
 TEST_F(OutputWriterTest, FinishGivesUpOnAHeldDiskAtItsDeadline) {
     script->hold();
     writer.replaceFile(QStringLiteral("time.csv"), "csv 1");
-    ASSERT_TRUE(script->waitForHeldCall());
+    ASSERT_TRUE(script->waitForCalls(1));
     writer.appendLogLine("waiting\r\n");
 
     const auto started = std::chrono::steady_clock::now();
