@@ -142,17 +142,21 @@ for label, name in [("Quorvane, every output on", "lat_all_on"), ("floor", "lat_
           f"{percentile(v, .99) / LINE_US:>15.2f}")
 print()
 
-answers = samples("answer")
+answers, answer_floor = samples("answer"), samples("answer_floor")
 answer_runs = [load(f"answer.{i}") for i in range(1, rounds + 1)]
+answer_floor_runs = [load(f"answer_floor.{i}") for i in range(1, rounds + 1)]
 answer_missed = sum(int(r["answer_missed"]) for r in answer_runs)
 answer_lost = sum(int(r["frames_sent"] - r["frames_decoded"]) for r in answer_runs)
-requests = sum(r["answer_requests"] for r in answer_runs)
 print(f"Frame to answer: last byte of a frame written -> first whole HTTP answer on 8180 that shows it,"
-      f" every output on, {rounds} rounds pooled")
-print(f"{'samples':>8}{'median us':>11}{'p99 us':>9}{'max us':>9}{'GETs a sample':>15}  by round p50 / p99")
-by_round = "; ".join(f"{r['answer_median_us']:.0f} / {r['answer_p99_us']:.0f}" for r in answer_runs)
-print(f"{len(answers):>8}{percentile(answers, .5):>11.0f}{percentile(answers, .99):>9.0f}{max(answers):>9.0f}"
-      f"{requests / max(1, len(answers) + answer_missed):>15.2f}  {by_round}")
+      f" {rounds} rounds pooled")
+print(f"{'run':<26}{'samples':>8}{'median us':>11}{'p99 us':>9}{'max us':>9}{'GETs a sample':>15}"
+      f"  by round p50 / p99")
+for label, v, runs in [("Quorvane, every output on", answers, answer_runs),
+                       ("floor (no files, answers)", answer_floor, answer_floor_runs)]:
+    by_round = "; ".join(f"{r['answer_median_us']:.0f} / {r['answer_p99_us']:.0f}" for r in runs)
+    requests = sum(r["answer_requests"] for r in runs)
+    print(f"{label:<26}{len(v):>8}{percentile(v, .5):>11.0f}{percentile(v, .99):>9.0f}{max(v):>9.0f}"
+          f"{requests / max(1, len(v)):>15.2f}  {by_round}")
 print()
 
 memory, memory_floor = load("memory"), load("memory_floor")
@@ -195,7 +199,8 @@ print("Targets")
 print(f"  event loop CPU per frame, every output on, <= 0.3 x file floor : {gui_ratio:.2f} x   {verdict(gui_ratio <= 0.3)}")
 print(f"  (at line rate: {p_on['main'] / p_floor['cpu']:.2f} x the floor at line rate)")
 print(f"  files on, process CPU per frame <= 1.25 x floor               : {process_ratio:.2f} x   {verdict(process_ratio <= 1.25)}")
-print(f"  frame to HTTP answer p99 <= 1 ms                               : {answer_p99:.0f} us   {verdict(answer_p99 <= 1000)}")
+print(f"  frame to HTTP answer p99 <= 1 ms                               : {answer_p99:.0f} us"
+      f" (floor {percentile(answer_floor, .99):.0f} us)   {verdict(answer_p99 <= 1000)}")
 print(f"  files off, >= 100 x line rate                                  : {off_x:.0f} x   {verdict(off_x >= 100)}")
 print(f"  memory flat (VmHWM growth 10k -> N < 1 MiB)                    : +{growth_off:.0f} KiB (off, {off_frames}),"
       f" +{growth_on:.0f} KiB (every output on, {memory_frames})   "
