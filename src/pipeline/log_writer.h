@@ -22,9 +22,9 @@ QString LogLine(const QString& dateTimeText, const QString& message);
 // LogLine(now, message) and "\r\n" as the code page 936 bytes that go into a log file.
 QByteArray LogLineBytes(const QString& message);
 
-// Appends LogLineBytes(message) to the end of `file`
-// (the default log file in the program directory when none is given), creating the file when
-// missing. Earlier lines are never overwritten. Returns false when the line could not be written.
+// Appends LogLineBytes(message) to the end of `file` (the default log file in the program
+// directory when none is given), creating the file when missing. Earlier lines are never
+// overwritten. Returns false when the line could not be written.
 bool WriteLogLine(const QString& message, const std::optional<QString>& file = std::nullopt);
 
 }  // namespace quorvane::pipeline
