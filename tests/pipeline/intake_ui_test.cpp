@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <atomic>
 #include <thread>
 
@@ -257,6 +258,13 @@ TEST_F(IntakeTest, AStalledDataLogHoldsUpNoFrameAndThenCatchesUpInOrder) {
     // a disk that does not answer keeps a write waiting.
     const QString log = OutputPath("数据日志.log");
     ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0644), 0);
+    // Should the test stop early, a reader still lets the writer go before the pipe is removed.
+    const auto letGo = qScopeGuard([&log] {
+        const int fd =
+            ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        outputsWritten();
+        ::close(fd);
+    });
     check(选择框1, true);
     check(选择框6, true);
     constexpr int kFirst = 10;
