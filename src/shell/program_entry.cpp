@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "pipeline/output_writer.h"
 #include "shell/caption_face.h"
 #include "shell/control_names.h"
 #include "shell/main_window.h"
@@ -29,6 +30,9 @@ void RunProgram(int argc, char** argv) {
     InitializeCodePage();
     OpenStartWindow(new MainWindow());
     RunMessageLoop();
+    // What the output writer still holds goes to the disk for a bounded time; a disk that does
+    // not answer by then does not hold up the exit.
+    pipeline::FinishProgramOutputWriter(QDeadlineTimer(pipeline::OutputWriter::kCloseMilliseconds));
     ownApplication.reset();
     ExitWithCode(0);
 }

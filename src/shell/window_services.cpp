@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <cstdio>
 #include <cstdlib>
 
 #include "shell/controls.h"
@@ -375,7 +376,10 @@ int RunMessageLoop() {
 }
 
 void ExitWithCode(int code) {
-    std::exit(code);
+    // The process ends here as a whole: a thread that the disk still holds runs no more code of
+    // ours, and nothing is torn down under it.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }  // namespace quorvane::shell

@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -5,11 +10,13 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "pipeline/output_writer.h"
 #include "pipeline/receive_text.h"
 #include "platform/program_directory.h"
 #include "platform/text_codec.h"
@@ -32,6 +39,12 @@ using quorvane::testing::WaitUntil;
 constexpr auto Text = TextProperty::Text;
 
 const QByteArray kSampleFrame = QByteArray::fromHex("21003B09001704ABCD");
+
+// A model-1 frame of game clock 9:59 and the given shot clock seconds.
+QByteArray FrameWithShotClock(int seconds) {
+    return QByteArray::fromHex("21003B0900") + static_cast<char>(seconds) +
+           QByteArray::fromHex("04ABCD");
+}
 
 const QByteArray kSampleCsv =
     "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n"
@@ -72,6 +85,7 @@ protected:
         ASSERT_TRUE(OpenSerialPort(*window, 端口1));
     }
     void TearDown() override {
+        outputsWritten();
         delete window.data();
         qunsetenv("QUORVANE_SERIAL_PORTS");
         CurrentDeviceModel = 0;
@@ -92,6 +106,10 @@ protected:
                        revision + bytes.size() &&
                    text(编辑框1) == receiveTextAfter;
         })) << text(编辑框1).toStdString();
+    }
+    // Waits until the writer has dealt with everything handed over so far.
+    static bool outputsWritten() {
+        return ProgramOutputWriter().waitUntilWritten(QDeadlineTimer(10000));
     }
     // Empties the receive field the way the first byte after start-up does.
     void consumeSampleFrame() {
@@ -122,8 +140,10 @@ TEST_F(IntakeTest, SampleFrameFromTheLineShowsBothClocksAndWritesTheThreeDocumen
         send(kSampleFrame.mid(i, 1),
              QString::fromLatin1(kSampleFrame.left(i + 1).toHex(' ').toUpper() + ' '));
     }
+    ASSERT_TRUE(outputsWritten());
     EXPECT_FALSE(QFile::exists(OutputPath("time.csv")));
     send(kSampleFrame.right(1), QString());
+    ASSERT_TRUE(outputsWritten());
 
     EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD "));
     EXPECT_EQ(text(节时间), QStringLiteral("9:59.0"));
@@ -200,6 +220,7 @@ TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
     send(kSampleFrame, QString());
     check(选择框6, false);
     send(kSampleFrame, QString());
+    ASSERT_TRUE(outputsWritten());
 
     const QList<QByteArray> lines = ReadWholeFile(log).split('\n');
     ASSERT_EQ(lines.size(), 3);  // two lines and what follows the last line end
@@ -210,6 +231,82 @@ TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
     EXPECT_TRUE(lines[2].isEmpty());
 }
 
+TEST_F(IntakeTest, EachFileSwitchWritesOnlyItsOwnFile) {
+    consumeSampleFrame();
+    struct Case {
+        const char* name;
+        const QString* box;  // the one switch on; none when null
+        const char* file;
+    };
+    const Case cases[] = {{"csv", &选择框1, "time.csv"},
+                          {"xml", &选择框2, "time.xml"},
+                          {"txt", &选择框4, "time.txt"},
+                          {"none", nullptr, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveOutputs();
+        for (const QString* box : {&选择框1, &选择框2, &选择框4}) {
+            check(*box, box == c.box);
+        }
+        send(kSampleFrame, QString());
+        ASSERT_TRUE(outputsWritten());
+        for (const char* file : {"time.csv", "time.xml", "time.txt"}) {
+            EXPECT_EQ(QFile::exists(OutputPath(file)), qstrcmp(file, c.file) == 0) << file;
+        }
+    }
+}
+
+TEST_F(IntakeTest, AStalledDataLogHoldsUpNoFrameAndThenCatchesUpInOrder) {
+    consumeSampleFrame();
+    ASSERT_TRUE(outputsWritten());
+    // A pipe with no reader where the data log goes: opening it waits until a reader comes, as
+    // a disk that does not answer keeps a write waiting.
+    const QString log = OutputPath("数据日志.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0644), 0);
+    // Should the test stop early, a reader still lets the writer go before the pipe is removed.
+    const auto letGo = qScopeGuard([&log] {
+        const int fd =
+            ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        outputsWritten();
+        ::close(fd);
+    });
+    check(选择框1, true);
+    check(选择框6, true);
+    constexpr int kFirst = 10;
+    constexpr int kLast = 39;
+    for (int shot = kFirst; shot <= kLast; ++shot) {
+        send(FrameWithShotClock(shot), QString());
+        ASSERT_EQ(text(二十四秒时间), QStringLiteral("%1.0").arg(shot));
+    }
+    EXPECT_FALSE(ProgramOutputWriter().waitUntilWritten(QDeadlineTimer(200)));
+
+    const int reader =
+        ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    QByteArray received;
+    constexpr int kLines = kLast - kFirst + 1;
+    WaitUntil([&] {
+        char buffer[4096];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0) {
+            received.append(buffer, n);
+        }
+        return received.count("\r\n") >= kLines;
+    });
+    ASSERT_TRUE(outputsWritten());
+    ::close(reader);
+
+    const QList<QByteArray> lines = received.split('\n');
+    ASSERT_EQ(lines.size(), kLines + 1);
+    for (int i = 0; i < kLines; ++i) {
+        const QByteArray frame = FrameWithShotClock(kFirst + i).toHex(' ').toUpper() + " \r";
+        EXPECT_TRUE(lines[i].endsWith("   " + frame)) << lines[i].toStdString();
+    }
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.csv")),
+              "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n9:59," +
+                  QByteArray::number(kLast) + ",33,0,0,0");
+}
+
 TEST_F(IntakeTest, AFileThatCannotBeReplacedLeavesTheOtherOutputsAndThePortStep) {
     consumeSampleFrame();
     check(选择框1, true);
@@ -218,6 +315,7 @@ TEST_F(IntakeTest, AFileThatCannotBeReplacedLeavesTheOtherOutputsAndThePortStep)
     check(选择框3, false);
     ASSERT_TRUE(QDir().mkpath(OutputPath("time.xml")));  // a directory stands in the way
     send(kSampleFrame, QString());
+    ASSERT_TRUE(outputsWritten());
     EXPECT_EQ(ReadWholeFile(OutputPath("time.csv")), kSampleCsv);
     EXPECT_EQ(ReadWholeFile(OutputPath("time.txt")), kSampleTxt);
     EXPECT_TRUE(QFileInfo(OutputPath("time.xml")).isDir());
@@ -229,6 +327,7 @@ TEST_F(IntakeTest, AReaderNeverMeetsAPartialDocumentWhileFramesStream) {
     consumeSampleFrame();
     check(选择框2, true);
     send(kSampleFrame, QString());
+    ASSERT_TRUE(outputsWritten());
     ASSERT_EQ(ReadWholeFile(OutputPath("time.xml")), kSampleXml);
 
     std::atomic<bool> stop = false;

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,8 +27,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
+#include "pipeline/output_writer.h"
+#include "platform/program_directory.h"
 #include "shell/caption_face.h"
 #include "shell/control_names.h"
 #include "shell/controls.h"
@@ -615,6 +624,46 @@ TEST(ProgramEntryDeathTest, CloseButtonEndsTheProcessWithExitCodeZero) {
 TEST(ProgramEntryDeathTest, ClosingTheWindowItselfEndsTheProcessWithExitCodeZero) {
     EXPECT_EXIT(RunProgramAndClose([](MainWindow& main) { main.close(); }),
                 ::testing::ExitedWithCode(0), "will-be-destroyed ran 1 time");
+}
+
+TEST(ProgramEntryDeathTest, QuitFromOutsideEndsTheProcessWithExitCodeZero) {
+    // As at the end of a session: the application is asked to quit with the window open.
+    EXPECT_EXIT(RunProgramAndClose([](MainWindow&) { QCoreApplication::quit(); }),
+                ::testing::ExitedWithCode(0), "will-be-destroyed ran 1 time");
+}
+
+TEST(ProgramEntryDeathTest, ADiskThatDoesNotAnswerHoldsUpTheExitForTwoSecondsAtMost) {
+    // A pipe with no reader where time.csv's new document is written first: opening it waits
+    // until a reader comes, as on a disk that does not answer.
+    const QByteArray pipe = QFile::encodeName(platform::ProgramFilePath(u".time.csv.tmp"));
+    ::unlink(pipe.constData());
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    // Should the exit wait for the disk, the pipe gets a reader after ten seconds, so that the
+    // test ends and fails instead of hanging.
+    std::promise<void> ended;
+    std::thread rescue([&pipe, done = ended.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            ::close(::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        }
+    });
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EXIT(RunProgramAndClose([](MainWindow& main) {
+                    SetControlProperty(main, 选择框1, IntProperty::Checked, 1);
+                    main.controlAs<QPushButton>(按钮3)->click();
+                    if (pipeline::ProgramOutputWriter().waitUntilWritten(QDeadlineTimer(300))) {
+                        std::_Exit(4);  // the disk did answer: nothing to show here
+                    }
+                    main.controlAs<QPushButton>(按钮5)->click();
+                }),
+                ::testing::ExitedWithCode(0), "will-be-destroyed ran 1 time");
+    // Start-up of the test process, the 300 ms above and the 2 s bound, with room to spare.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(7));
+
+    ended.set_value();
+    rescue.join();
+    ::unlink(pipe.constData());
+    QFile::remove(platform::ProgramFilePath(u"time.csv"));
 }
 
 }  // namespace
