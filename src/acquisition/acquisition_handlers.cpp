@@ -18,7 +18,6 @@ using namespace quorvane::shell;
 
 namespace {
 
-constexpr int kStatePart = 2;
 constexpr int kBaudRate = 19200;
 constexpr int kDataBits = 8;
 constexpr int kFurtherLineSetting = 1;
@@ -28,7 +27,7 @@ const QString kPortSetting = QStringLiteral("com口");
 const QString kDeviceModelSetting = QStringLiteral("设备型号");
 
 void ShowState(MainWindow& window, const QString& text) {
-    SetStatusBarPartText(window, names::状态条1, kStatePart, text);
+    SetStatusBarPartText(window, names::状态条1, StatePart, text);
 }
 
 // The port number of the port box's current item; none when no item is current.
