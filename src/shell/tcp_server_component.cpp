@@ -103,14 +103,17 @@ void TcpServerComponent::setListeningPort(int port) {
 }
 
 QString TcpServerComponent::currentClient() const {
-    const auto it = m_connections.constFind(m_currentClient);
-    if (it == m_connections.cend()) {
+    if (m_current.id == 0) {
         return {};
     }
-    if (it->text.isEmpty()) {
-        it->text = ClientText(it->peer, it.key());
+    if (m_current.text.isEmpty()) {
+        m_current.text = ClientText(m_current.peer, m_current.id);
+        const auto it = m_connections.constFind(m_current.id);
+        if (it != m_connections.cend()) {
+            it->text = m_current.text;
+        }
     }
-    return it->text;
+    return m_current.text;
 }
 
 QHash<TcpServerComponent::ClientId, TcpServerComponent::Connection>::iterator
@@ -199,9 +202,9 @@ void TcpServerComponent::open(int descriptor, const PeerAddress& peer) {
     if (!m_sweep->isActive()) {
         m_sweep->start();
     }
-    const ClientId outerClient = std::exchange(m_currentClient, client);
+    CurrentClient outerClient = std::exchange(m_current, CurrentClient{client, peer, {}});
     emit clientEvent();
-    m_currentClient = outerClient;
+    m_current = std::move(outerClient);
 }
 
 bool TcpServerComponent::writeUnsent(Connection& connection) {

@@ -114,7 +114,15 @@ private:
     QSocketNotifier* m_readyNotifier = nullptr;
     QTimer* m_sweep = nullptr;
     int m_port = 0;
-    ClientId m_currentClient = 0;
+    // The client of the event being handled (serial number 0 outside one); its text is made
+    // from this copy, so that it names the client to the event's end, whatever became of the
+    // connection meanwhile.
+    struct CurrentClient {
+        ClientId id = 0;
+        PeerAddress peer{};
+        QString text;
+    };
+    mutable CurrentClient m_current;
     ClientId m_nextClientId = 1;
     QHash<ClientId, Connection> m_connections;
 };

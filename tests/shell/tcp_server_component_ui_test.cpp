@@ -164,6 +164,8 @@ protected:
     // What the client event does with the current client.
     std::function<void(const QString&)> m_handle = [this](const QString& client) {
         m_server->sendToClient(client, kAnswer);
+        // Whatever became of the connection, the client stays the current one to its event's end.
+        EXPECT_EQ(m_server->currentClient(), client);
         m_server->disconnectClient(m_server->currentClient());
     };
 };
