@@ -5,11 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 
 namespace quorvane::shell {
 
@@ -179,14 +179,19 @@ QImage FilledGlyph(const QRawFont& font, quint32 glyph, int x64ths, int y64ths, 
 }  // namespace
 
 bool ClockLabel::showsPlainText() const {
-    static const QRegularExpression special(QStringLiteral("[\\r\\n\\t&\\x{9c}\\x{2028}]"));
     const QString shown = text();
+    // Characters QPainter::drawText treats specially (line ends, tabs, mnemonics, length
+    // variants).
+    const bool special = std::any_of(shown.cbegin(), shown.cend(), [](QChar c) {
+        return c == u'\r' || c == u'\n' || c == u'\t' || c == u'&' || c == QChar(0x9c) ||
+               c == QChar::LineSeparator;
+    });
     return !shown.isEmpty() && pixmap().isNull() && !wordWrap() && buddy() == nullptr &&
            isEnabled() && !isRightToLeft() && margin() == 0 && frameWidth() == 0 && indent() <= 0 &&
            devicePixelRatio() == 1 && (textInteractionFlags() & ~Qt::LinksAccessibleByMouse) == 0 &&
            (textFormat() == Qt::PlainText ||
             (textFormat() == Qt::AutoText && !Qt::mightBeRichText(shown))) &&
-           (font().styleStrategy() & QFont::NoAntialias) == 0 && !shown.contains(special);
+           (font().styleStrategy() & QFont::NoAntialias) == 0 && !special;
 }
 
 bool ClockLabel::paintKeptGlyphs() {

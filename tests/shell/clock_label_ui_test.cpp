@@ -59,7 +59,7 @@ TEST(ClockLabelTest, ShowsExactlyWhatAPlainLabelShows) {
         {97, {300, 140}, Qt::AlignLeft | Qt::AlignVCenter, {7, 3, 25, 2}},
         {97, {500, 140}, Qt::AlignCenter, {40, 3, 90, 9}},
     };
-    const char* const texts[] = {"0:0.0", "9:59", "24", "4.9", "10:00.0", "  8 8 ", "0.0"};
+    const char* const texts[] = {"0:0.0", "9:59", "24", "4.9", "10:00.0", "  8 8 ", "0.0", "1\t2"};
     const char* const sheets[] = {
         "QLabel { color: rgb(255, 0, 0); }",
         "QLabel { color: rgb(255, 128, 64); }",
