@@ -196,6 +196,8 @@ void TcpServerComponent::open(int descriptor, const PeerAddress& peer) {
     event.events = connection.watched;
     event.data.u64 = client;
     if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, descriptor, &event) != 0) {
+        // The system will not watch one more descriptor: the connection is refused as a full
+        // backlog would refuse it, rather than answered and never closed gracefully.
         finish(client);
         return;
     }
