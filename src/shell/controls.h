@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QString>
 #include <QWidget>
 
@@ -73,7 +76,10 @@ public:
 };
 
 // A big clock display. It reports presses of the right mouse button, and its class is its own,
-// so that skins pass its face by.
+// so that skins pass its face by. Its figures look exactly as a QLabel draws them, but each
+// glyph is filled once and kept: Qt keeps only glyphs of up to 64 pixels and fills the outlines
+// of larger ones anew on every paint, which for figures a seventh of the screen high was four
+// fifths of a repaint of the clock, and a repaint follows nearly every frame.
 class ClockLabel : public QLabel {
     Q_OBJECT
 
@@ -85,6 +91,24 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // At most this much is kept; past it the kept glyphs start anew.
+    static constexpr qsizetype kKeptGlyphBytes = 16 * 1024 * 1024;
+
+    // True for one line of plain text in an enabled label without frame, margin or indent.
+    bool showsPlainText() const;
+    // Draws the label from kept glyphs; false when it shows anything else than one line of
+    // plain text in glyphs too large for Qt's own cache, which QLabel then draws itself.
+    bool paintKeptGlyphs();
+
+    // The glyphs filled so far, by glyph and position within the pixel, for one font and one
+    // colour.
+    QRawFont m_glyphFont;
+    QRgb m_glyphColour = 0;
+    QHash<quint64, QImage> m_glyphs;
+    qsizetype m_glyphBytes = 0;
 };
 
 // Status bar of three parts counted from 0; the last one takes the rest of the width.

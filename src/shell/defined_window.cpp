@@ -15,7 +15,7 @@ DefinedWindow::DefinedWindow(const QString& name, QWidget* parent) : QWidget(par
     static const bool registered = (RegisterWindowResources(), true);
     Q_UNUSED(registered);
     setObjectName(name);
-    m_controls.insert(name, this);
+    m_controls.insert_or_assign(name, this);
 }
 
 DefinedWindow::~DefinedWindow() = default;
@@ -24,7 +24,8 @@ QObject* DefinedWindow::control(const QString& name) const {
     if (name.isEmpty()) {
         return const_cast<DefinedWindow*>(this);
     }
-    return m_controls.value(name).data();
+    const auto it = m_controls.find(name);
+    return it != m_controls.end() ? it->second.data() : nullptr;
 }
 
 void DefinedWindow::raiseCreated() {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QInputMethodEvent>
 #include <QJsonArray>
@@ -14,6 +16,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "pipeline/http_answer.h"
+#include "pipeline/pipeline_handlers.h"
 #include "shell/control_names.h"
 #include "shell/main_window.h"
 #include "shell/process_values.h"
@@ -247,6 +251,82 @@ TEST_F(ServerClientEventTest, TypedStatusTextsReadBackAsUtf8Json) {
     const QJsonObject values = Values(reply.body);
     EXPECT_EQ(values.value(QStringLiteral("status1")).toString(), QStringLiteral("主队"));
     EXPECT_EQ(values.value(QStringLiteral("status2")).toString(), QStringLiteral("a\"b\\c"));
+}
+
+// Clients come far more often than the values change, yet each answer is the one the values of
+// its moment give: every step below changes one thing the answer is made of, in one of the ways
+// it can change, and the answer that follows is exactly a freshly made one.
+TEST_F(ServerClientEventTest, EachAnswerFollowsEveryChangeOfWhatItShows) {
+    window->show();
+    SetControlProperty(*window, n::分组框1, IntProperty::Visible, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    check(n::选择框3, true);
+    check(n::选择框5, false);
+    const auto freshBody = [this] {
+        return JsonAnswerBody(BuildOutputRecord(*window),
+                              GetControlProperty(*window, n::编辑框2, Text),
+                              GetControlProperty(*window, n::编辑框3, Text))
+            .toUtf8();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"game minutes", [&] { set(n::场分, QStringLiteral("7")); }},
+        {"game seconds", [&] { set(n::场秒, QStringLiteral("31")); }},
+        {"game tenths", [&] { set(n::场跑秒, QStringLiteral("4")); }},
+        {"shot seconds", [&] { set(n::进攻秒, QStringLiteral("12")); }},
+        {"shot tenths", [&] { set(n::进攻跑秒, QStringLiteral("3")); }},
+        {"status1", [&] { set(n::编辑框2, QStringLiteral("16")); }},
+        {"status2", [&] { set(n::编辑框3, QStringLiteral("2")); }},
+        {"status2 typed",
+         [&] { QTest::keyClicks(window->controlAs<QLineEdit>(n::编辑框3), QStringLiteral("5")); }},
+        {"status1 typed over",
+         [&] {
+             auto* field = window->controlAs<QLineEdit>(n::编辑框2);
+             field->setFocus();
+             field->selectAll();
+             QTest::keyClicks(field, QStringLiteral("0"));
+         }},
+        {"game mode switch clicked",
+         [&] { window->controlAs<QAbstractButton>(n::选择框5)->click(); }},
+        {"sample frame decoded", [&] { decodeSample(); }},
+    };
+    QByteArray previous = AskPython().body;
+    ASSERT_EQ(previous, freshBody());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const QByteArray fresh = freshBody();
+        ASSERT_NE(fresh, previous) << "the step changes nothing the answer shows";
+        EXPECT_EQ(AskPython().body.toStdString(), fresh.toStdString());
+        previous = fresh;
+    }
+}
+
+// The date line is that of the answer's own second, also when nothing else has changed since
+// the answer before.
+TEST_F(ServerClientEventTest, AnAnswerInALaterSecondCarriesThatSecond) {
+    const auto askDate = [] {
+        const QByteArray answer =
+            RunClient(QStringLiteral("curl"),
+                      {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
+                       QStringLiteral("10"), QStringLiteral("http://127.0.0.1:8180/")});
+        const qsizetype start = answer.indexOf("\r\nDate:") + 7;
+        return QDateTime::fromString(
+            QString::fromLatin1(answer.mid(start, answer.indexOf('\r', start) - start)),
+            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    const QDateTime first = askDate();
+    ASSERT_TRUE(first.isValid());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return QDateTime::currentSecsSinceEpoch() > first.toSecsSinceEpoch(); }, 3000));
+    const QDateTime second = askDate();
+    const QDateTime after = QDateTime::currentDateTime();
+    ASSERT_TRUE(second.isValid());
+    EXPECT_GT(second, first);
+    EXPECT_LE(second, after);
 }
 
 TEST_F(ServerClientEventTest, EveryRequestGetsTheSameAnswer) {
