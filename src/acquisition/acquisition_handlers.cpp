@@ -23,9 +23,6 @@ constexpr int kDataBits = 8;
 constexpr int kFurtherLineSetting = 1;
 constexpr qint32 kStartFailedBoxMs = 3000;
 
-const QString kPortSetting = QStringLiteral("com口");
-const QString kDeviceModelSetting = QStringLiteral("设备型号");
-
 void ShowState(MainWindow& window, const QString& text) {
     SetStatusBarPartText(window, names::状态条1, StatePart, text);
 }

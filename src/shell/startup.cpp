@@ -25,8 +25,6 @@ using namespace quorvane::names;
 constexpr int kScoreboardSkin = 10;
 const QString kStartHint = QStringLiteral("请在设置后再点击开始获取，工作时不能拔掉数据线！");
 const QString kVersionCaption = QStringLiteral("版本号：");
-const QString kPortSetting = QStringLiteral("com口");
-const QString kModelSetting = QStringLiteral("设备型号");
 
 }  // namespace
 
@@ -54,9 +52,10 @@ void OnMainWindowCreated(MainWindow& window) {
             OutputsCaptionAddition(platform::ProgramDirectory(), addresses, HttpPort));
     SetControlProperty(window, 按钮2, IntProperty::Disabled, 1);
 
-    SavedPortNumber = acquisition::ReadConfigValue(kPortSetting, kPortSetting);
-    CurrentDeviceModel =
-        pipeline::IntegerValueOfText(acquisition::ReadConfigValue(kModelSetting, kModelSetting));
+    SavedPortNumber =
+        acquisition::ReadConfigValue(acquisition::kPortSetting, acquisition::kPortSetting);
+    CurrentDeviceModel = pipeline::IntegerValueOfText(acquisition::ReadConfigValue(
+        acquisition::kDeviceModelSetting, acquisition::kDeviceModelSetting));
     SelectSavedPort(window);
 }
 
