@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace quorvane::shell {
 
@@ -13,6 +15,17 @@ void UseCaptionFace() {
     QFont font = QApplication::font();
     font.setFamilies(CaptionFamilies());
     QApplication::setFont(font);
+}
+
+bool UseChineseToolkitTexts() {
+    // One translation for the whole run, owned by the application.
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 }  // namespace quorvane::shell

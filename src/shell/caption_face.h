@@ -13,4 +13,9 @@ QStringList CaptionFamilies();
 // afterwards draws its captions with them. Needs the application object.
 void UseCaptionFace();
 
+// Gives the texts that the toolkit draws itself (the buttons of message boxes: "确定", "取消",
+// "是", "否") in Chinese, as the rest of the program speaks. Needs the application object; false
+// when the translation is not installed, and the toolkit's own English texts stay.
+bool UseChineseToolkitTexts();
+
 }  // namespace quorvane::shell

@@ -27,6 +27,7 @@ void RunProgram(int argc, char** argv) {
         ownApplication = std::make_unique<QApplication>(argc, argv);
     }
     UseCaptionFace();
+    UseChineseToolkitTexts();
     InitializeCodePage();
     OpenStartWindow(new MainWindow());
     RunMessageLoop();

@@ -396,7 +396,8 @@ TEST_F(MainWindowTest, TypedTextGoesIntoTheWholeCurrentTextWhateverTheOrder) {
                         }
                         AppendEditText(*window, 编辑框1, u"00 ");
                         for (QAction* action : menu->actions()) {
-                            if (action->text().startsWith(QStringLiteral("&Paste"))) {
+                            if (action->text().startsWith(
+                                    QCoreApplication::translate("QLineEdit", "&Paste"))) {
                                 action->trigger();
                                 pasted = true;
                             }

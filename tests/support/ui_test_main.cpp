@@ -9,8 +9,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    // The windows of the tests draw their captions as the program's do.
+    // The windows and boxes of the tests draw their captions as the program's do.
     quorvane::shell::UseCaptionFace();
+    quorvane::shell::UseChineseToolkitTexts();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     return RUN_ALL_TESTS();
