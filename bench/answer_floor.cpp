@@ -1,7 +1,7 @@
 // The least a server can do to give every connection the answer's exact bytes: one thread,
 // epoll, the answer sent at accept, the sending side half-closed, whatever the client sends
-// read and dropped until it closes. The head has the same form as the program's, with no
-// Connection header, so a client that assumes keep-alive meets the same end of stream.
+// read and dropped until it closes. The head has the same form as the program's, "Connection:
+// close" included.
 //
 //   answer_floor <port> <body file>
 
@@ -41,7 +41,7 @@ std::string Answer(const std::string& body) {
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
     return "HTTP/1.1 200 OK\r\nDate:" + std::string(date) +
            "\r\nContent-Length:" + std::to_string(body.size()) +
-           "\r\ncontent-type:text/html; charset=utf-8\r\n\r\n" + body;
+           "\r\ncontent-type:text/html; charset=utf-8\r\nConnection: close\r\n\r\n" + body;
 }
 
 }  // namespace

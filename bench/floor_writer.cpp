@@ -5,14 +5,20 @@
 // size the program writes for the benchmark's frames. Nothing else: no hex text, no decoding.
 // With --no-files it only counts the frames (the reference for the program with every file off).
 // With --spin-us N it also burns N microseconds of user time per frame: a diagnostic that shows
-// how the cost of the file replaces depends on the pace of the frames.
+// how the cost of the file replaces depends on the pace of the frames. With --http it also
+// listens on port 8180 and answers every connection at once with {"ShotClock":"<n>"}, n the
+// shot-clock byte of the last frame of nine or more bytes (the reference for the time from a frame
+// to an answer that shows it): answer, half-close, read until the client closes.
 //
 // Standard input: "count" answers "<frames> <bytes>"; end of input or SIGTERM prints
 // "final frames=<n> bytes=<n>" and ends it. At start it prints "ready".
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pipeline/file_replace.h"
 #include "platform/program_directory.h"
@@ -51,19 +58,43 @@ const QByteArray kTxt =
     "time.Text = 9:59\r\nShotClock.Text = 23\r\nstatus1.Text = 33\r\nstatus2.Text = 0\r\n"
     "timestatus.Text = 0\r\nshotclockstatus.Text = 0";
 
+int ListenOn8180() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(8180);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1024) != 0) {
+        std::perror("floor_writer: listen on 8180");
+        std::exit(1);
+    }
+    return listener;
+}
+
+std::string ShotClockAnswer(unsigned char shotClock) {
+    const std::string body = "{\"ShotClock\":\"" + std::to_string(shotClock) + "\"}";
+    return "HTTP/1.1 200 OK\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool replaceFiles = true;
+    bool http = false;
     long spinMicros = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--no-files") {
             replaceFiles = false;
+        } else if (option == "--http") {
+            http = true;
         } else if (option == "--spin-us" && i + 1 < argc) {
             spinMicros = std::atol(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--no-files] [--spin-us N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--no-files] [--http] [--spin-us N]\n", argv[0]);
             return 2;
         }
     }
@@ -100,11 +131,19 @@ int main(int argc, char** argv) {
     unsigned char previous = 0;
     std::string pending;
     bool inputOpen = true;
-    WriteLine("ready");
+    std::vector<unsigned char> frame;
+    unsigned char shotClock = 0;
+    // Serial port, standard input, then (with --http) the listener and the open connections.
+    std::vector<pollfd> fds = {{port, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    if (http) {
+        fds.push_back({ListenOn8180(), POLLIN, 0});
+        WriteLine("ready listening=8180");
+    } else {
+        WriteLine("ready");
+    }
 
-    pollfd fds[2] = {{port, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     while (inputOpen && g_terminate == 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -115,8 +154,13 @@ int main(int argc, char** argv) {
             const ssize_t n = ::read(port, buffer, sizeof buffer);
             for (ssize_t i = 0; i < n; ++i) {
                 ++bytes;
+                frame.push_back(buffer[i]);
                 if (previous == 0xAB && buffer[i] == 0xCD) {
                     ++frames;
+                    if (frame.size() >= 9) {  // ... shot clock, tenths, AB, CD
+                        shotClock = frame[frame.size() - 4];
+                    }
+                    frame.clear();
                     if (spinMicros > 0) {
                         const auto until = std::chrono::steady_clock::now() +
                                            std::chrono::microseconds(spinMicros);
@@ -151,6 +195,25 @@ int main(int argc, char** argv) {
                     WriteLine(std::to_string(frames) + ' ' + std::to_string(bytes));
                 }
                 pending.erase(0, end + 1);
+            }
+        }
+        for (size_t i = 3; i < fds.size(); ++i) {
+            if (fds[i].revents != 0) {
+                char sink[4096];
+                if (::read(fds[i].fd, sink, sizeof sink) <= 0) {
+                    ::close(fds[i].fd);
+                    fds[i--] = fds.back();
+                    fds.pop_back();
+                }
+            }
+        }
+        if (http && (fds[2].revents & POLLIN)) {
+            const std::string answer = ShotClockAnswer(shotClock);
+            for (int client; (client = ::accept4(fds[2].fd, nullptr, nullptr,
+                                                 SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+                ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+                ::shutdown(client, SHUT_WR);
+                fds.push_back({client, POLLIN, 0});
             }
         }
     }

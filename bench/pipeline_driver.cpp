@@ -15,17 +15,31 @@
 //                                     sample in microseconds, one a line
 //   noise --bytes N --window W       N bytes without the pair AB CD; CPU of the first and the
 //                                     last W bytes
-//   paced --rate R --max-seconds S   prints "ready", waits for SIGUSR1, then sends R frames/s
-//                                     until SIGUSR2 or S seconds; then sent vs decoded
+//   paced --rate R --max-seconds S [--signals 0]
+//                                     prints "ready", waits for SIGUSR1 (not with --signals 0),
+//                                     then sends R frames/s until SIGUSR2 or S seconds; then
+//                                     sent vs decoded, and CPU per frame of the whole process
+//                                     and of its main (event-loop) thread
+//   answer --samples N [--samples-out F]
+//                                     one frame, then HTTP GETs on 127.0.0.1:8180 until an
+//                                     answer shows its shot clock; the time from the frame's
+//                                     last byte written to that answer read whole; N times
+//
+// Throughput and paced runs also give the CPU of the target's main thread alone (the thread
+// that runs the event loop): schedstat of task <pid>. After a throughput run the lines of the
+// data log next to the target are counted (log_lines).
 //
 // The target gets QUORVANE_SERIAL_PORTS=<port end> and QT_QPA_PLATFORM=offscreen.
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -219,6 +233,15 @@ double SchedCpuSeconds(pid_t pid) {
     return static_cast<double>(total) / 1e9;
 }
 
+// Time on CPU of the main thread alone (the event loop of a Qt program), in seconds.
+double MainThreadCpuSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                       "/schedstat");
+    unsigned long long ns = 0;
+    file >> ns;
+    return static_cast<double>(ns) / 1e9;
+}
+
 unsigned long long StatusKb(pid_t pid, const std::string& key) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -373,6 +396,7 @@ void Throughput(Session& s, unsigned long long first, unsigned long long total) 
     for (const unsigned long long goal : {first, total}) {
         const CpuTimes stat0 = StatCpuTimes(s.target.pid);
         const double sched0 = SchedCpuSeconds(s.target.pid);
+        const double main0 = MainThreadCpuSeconds(s.target.pid);
         const auto wall0 = Clock::now();
         const unsigned long long n = goal - sent;
         std::thread writer([&] { WriteFrames(s.sender, sent, n); });
@@ -382,6 +406,7 @@ void Throughput(Session& s, unsigned long long first, unsigned long long total) 
         writer.join();
         const CpuTimes stat1 = StatCpuTimes(s.target.pid);
         const double sched1 = SchedCpuSeconds(s.target.pid);
+        const double main1 = MainThreadCpuSeconds(s.target.pid);
         sent = goal;
         const std::string tag = "at" + std::to_string(goal);
         const double frames = static_cast<double>(n);
@@ -391,13 +416,39 @@ void Throughput(Session& s, unsigned long long first, unsigned long long total) 
         Out(tag + "_cpu_us_per_frame_stat", (stat1.total() - stat0.total()) * 1e6 / frames);
         Out(tag + "_user_us_per_frame_stat", (stat1.user - stat0.user) * 1e6 / frames);
         Out(tag + "_system_us_per_frame_stat", (stat1.system - stat0.system) * 1e6 / frames);
-        Out(tag + "_cpu_us_per_frame_sched", (sched1 - sched0) * 1e6 / static_cast<double>(n));
+        Out(tag + "_cpu_us_per_frame_sched", (sched1 - sched0) * 1e6 / frames);
+        Out(tag + "_main_cpu_us_per_frame_sched", (main1 - main0) * 1e6 / frames);
         Out(tag + "_vmhwm_kb", StatusKb(s.target.pid, "VmHWM"));
         Out(tag + "_vmrss_kb", StatusKb(s.target.pid, "VmRSS"));
     }
     const auto [frames1, bytes1] = s.target.count();
     Out("frames_sent", total);
     Out("frames_decoded", frames1 - frames0);
+}
+
+// <prefix>_samples, _missed, _median_us, _p99_us and _max_us of the samples (microseconds);
+// every sample also into `samplesOut`, one a line, when named.
+void ReportSamples(const std::string& prefix, std::vector<double> micros, unsigned long long missed,
+                   const std::string& samplesOut) {
+    if (!samplesOut.empty()) {
+        std::ofstream out(samplesOut);
+        for (const double us : micros)
+            out << us << '\n';
+    }
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        if (micros.empty())
+            return 0.0;
+        const size_t index =
+            std::min(micros.size() - 1,
+                     static_cast<size_t>(std::ceil(q * static_cast<double>(micros.size())) - 1));
+        return micros[index];
+    };
+    Out(prefix + "_samples", static_cast<unsigned long long>(micros.size()));
+    Out(prefix + "_missed", missed);
+    Out(prefix + "_median_us", at(0.5));
+    Out(prefix + "_p99_us", at(0.99));
+    Out(prefix + "_max_us", micros.empty() ? 0.0 : micros.back());
 }
 
 void Latency(Session& s, unsigned long long samples, std::string dir,
@@ -441,27 +492,68 @@ void Latency(Session& s, unsigned long long samples, std::string dir,
         ::usleep(1000);
     }
     ::close(watch);
-    if (!samplesOut.empty()) {
-        std::ofstream out(samplesOut);
-        for (const double us : micros)
-            out << us << '\n';
-    }
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) {
-        if (micros.empty())
-            return 0.0;
-        const size_t index =
-            std::min(micros.size() - 1,
-                     static_cast<size_t>(std::ceil(q * static_cast<double>(micros.size())) - 1));
-        return micros[index];
-    };
-    Out("latency_samples", static_cast<unsigned long long>(micros.size()));
-    Out("latency_missed", missed);
-    Out("latency_median_us", at(0.5));
-    Out("latency_p99_us", at(0.99));
-    Out("latency_max_us", micros.empty() ? 0.0 : micros.back());
+    ReportSamples("latency", micros, missed, samplesOut);
     s.waitFor([&] { return s.target.count().first - frames0 >= micros.size() + missed; }, 5000,
               "frames");
+    Out("frames_decoded", s.target.count().first - frames0);
+}
+
+// One GET on 127.0.0.1:8180, read until the server closes; the whole answer, empty on failure.
+std::string HttpGet() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(8180);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    static const char request[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) == sizeof request - 1) {
+        for (;;) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 2000) <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+void Answer(Session& s, unsigned long long samples, const std::string& samplesOut) {
+    const auto [frames0, bytes0] = s.target.count();
+    std::vector<double> micros;
+    unsigned long long missed = 0;
+    unsigned long long requests = 0;
+    const auto runDeadline = Clock::now() + std::chrono::seconds(120);
+    for (unsigned long long i = 0; i < samples && Clock::now() < runDeadline; ++i) {
+        const std::string frame = Frame(i);
+        const std::string shown =
+            "\"ShotClock\":\"" + std::to_string(static_cast<unsigned char>(frame[5])) + "\"";
+        WriteAll(s.sender, frame.data(), frame.size());
+        const auto t0 = Clock::now();
+        const auto deadline = t0 + std::chrono::seconds(2);
+        bool seen = false;
+        while (!seen && Clock::now() < deadline) {
+            seen = HttpGet().find(shown) != std::string::npos;
+            ++requests;
+        }
+        if (seen) {
+            micros.push_back(Seconds(Clock::now() - t0) * 1e6);
+        } else {
+            ++missed;
+        }
+        ::usleep(2000);
+    }
+    ReportSamples("answer", micros, missed, samplesOut);
+    Out("answer_requests", requests);
+    s.waitFor([&] { return s.target.count().first - frames0 >= micros.size() + missed; }, 5000,
+              "frames");
+    Out("frames_sent", micros.size() + missed);
     Out("frames_decoded", s.target.count().first - frames0);
 }
 
@@ -508,23 +600,27 @@ void Noise(Session& s, unsigned long long total, unsigned long long window) {
     Out("noise_frames_decoded", frames1 - frames0);
 }
 
-void Paced(Session& s, double rate, double maxSeconds) {
+void Paced(Session& s, double rate, double maxSeconds, bool signalled) {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGUSR1);
     sigaddset(&signals, SIGUSR2);
     std::printf("ready\n");
     std::fflush(stdout);
-    // Wait for the start signal (bounded).
-    timespec wait{300, 0};
-    const int start = ::sigtimedwait(&signals, nullptr, &wait);
-    if (start < 0)
-        Fail("no start signal");
-    if (start == SIGUSR2) {
-        Out("frames_sent", 0ULL);
-        return;
+    if (signalled) {
+        // Wait for the start signal (bounded).
+        timespec wait{300, 0};
+        const int start = ::sigtimedwait(&signals, nullptr, &wait);
+        if (start < 0)
+            Fail("no start signal");
+        if (start == SIGUSR2) {
+            Out("frames_sent", 0ULL);
+            return;
+        }
     }
     const auto [frames0, bytes0] = s.target.count();
+    const double sched0 = SchedCpuSeconds(s.target.pid);
+    const double main0 = MainThreadCpuSeconds(s.target.pid);
     const long intervalNs = static_cast<long>(1e9 / rate);
     timespec next;
     ::clock_gettime(CLOCK_MONOTONIC, &next);
@@ -550,6 +646,8 @@ void Paced(Session& s, double rate, double maxSeconds) {
         ++sent;
     }
     const double seconds = Seconds(Clock::now() - started);
+    const double sched1 = SchedCpuSeconds(s.target.pid);
+    const double main1 = MainThreadCpuSeconds(s.target.pid);
     // Frames still queued when sending stops are not lost: wait (bounded) until they are in.
     const auto stopped = Clock::now();
     const unsigned long long decodedAtStop = s.target.count().first - frames0;
@@ -561,6 +659,10 @@ void Paced(Session& s, double rate, double maxSeconds) {
     Out("catch_up_seconds", Seconds(Clock::now() - stopped));
     Out("paced_rate", static_cast<double>(sent) / seconds);
     Out("paced_worst_late_us", worstLateUs);
+    if (sent > 0) {
+        Out("paced_cpu_us_per_frame_sched", (sched1 - sched0) * 1e6 / static_cast<double>(sent));
+        Out("paced_main_cpu_us_per_frame_sched", (main1 - main0) * 1e6 / static_cast<double>(sent));
+    }
     Out("frames_sent", sent);
     Out("frames_decoded", s.target.count().first - frames0);
 }
@@ -611,10 +713,22 @@ int main(int argc, char** argv) {
         Noise(session, static_cast<unsigned long long>(number("--bytes", 1 << 20)),
               static_cast<unsigned long long>(number("--window", 65536)));
     } else if (mode == "paced") {
-        Paced(session, number("--rate", 213), number("--max-seconds", 90));
+        Paced(session, number("--rate", 213), number("--max-seconds", 90),
+              number("--signals", 1) != 0);
+    } else if (mode == "answer") {
+        Answer(session, static_cast<unsigned long long>(number("--samples", 1000)),
+               options.count("--samples-out") ? options["--samples-out"] : std::string());
     } else {
         Fail("unknown mode " + mode);
     }
     session.close();
+    if (mode == "throughput" && !session.targetDir.empty()) {
+        std::ifstream log(session.targetDir + "/数据日志.log");
+        if (log) {
+            Out("log_lines",
+                static_cast<unsigned long long>(std::count(
+                    std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n')));
+        }
+    }
     return 0;
 }

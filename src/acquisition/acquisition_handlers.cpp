@@ -18,17 +18,13 @@ using namespace quorvane::shell;
 
 namespace {
 
-constexpr int kStatePart = 2;
 constexpr int kBaudRate = 19200;
 constexpr int kDataBits = 8;
 constexpr int kFurtherLineSetting = 1;
 constexpr qint32 kStartFailedBoxMs = 3000;
 
-const QString kPortSetting = QStringLiteral("com口");
-const QString kDeviceModelSetting = QStringLiteral("设备型号");
-
 void ShowState(MainWindow& window, const QString& text) {
-    SetStatusBarPartText(window, names::状态条1, kStatePart, text);
+    SetStatusBarPartText(window, names::状态条1, StatePart, text);
 }
 
 // The port number of the port box's current item; none when no item is current.

@@ -4,6 +4,10 @@
 
 namespace quorvane::acquisition {
 
+// The two settings of config.ini, each under a section and a key of the same name.
+inline const QString kPortSetting = QStringLiteral("com口");
+inline const QString kDeviceModelSetting = QStringLiteral("设备型号");
+
 // config.ini in the program directory.
 QString ConfigFilePath();
 

@@ -1,6 +1,6 @@
-#include "pipeline/file_replace.h"
 #include "pipeline/frame_decoder.h"
 #include "pipeline/output_documents.h"
+#include "pipeline/output_writer.h"
 #include "pipeline/pipeline_handlers.h"
 #include "platform/program_directory.h"
 #include "platform/text_codec.h"
@@ -48,11 +48,13 @@ void PublishFile(MainWindow& window, const QString& checkBox, const QString& pat
     }
     const QString text =
         document(record, TextOf(window, names::编辑框2), TextOf(window, names::编辑框3));
-    // A failed write leaves the previous file whole; the other outputs still run.
-    ReplaceFileAtomically(path, platform::ToCodePage936(text));
+    // The writer replaces the file off the event loop; a failed write leaves the previous file
+    // whole and the other outputs running.
+    ProgramOutputWriter().replaceFile(path, platform::ToCodePage936(text));
 }
 
-// The second half of a decoded frame: the three files and the server's listening port.
+// The second half of a decoded frame: the three files, handed to the writer, and the server's
+// listening port.
 void PublishOutputs(MainWindow& window) {
     // The program directory does not move while the program runs.
     static const QString csv = platform::ProgramFilePath(u"time.csv");

@@ -18,21 +18,21 @@ QString TemporaryPathFor(const QString& path) {
     return path.left(slash + 1) + QLatin1Char('.') + path.mid(slash + 1) + QStringLiteral(".tmp");
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
+// Writes until every byte is taken or the system refuses; gives the bytes taken.
+qsizetype WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR) {
+            continue;
         }
-        data += written;
-        left -= written;
+        if (written <= 0) {
+            break;
+        }
+        done += written;
     }
-    return true;
+    return done;
 }
 
 }  // namespace
@@ -44,13 +44,24 @@ bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
     if (fd < 0) {
         return false;
     }
-    const bool written = WriteAll(fd, bytes);
+    const bool written = WriteAll(fd, bytes) == bytes.size();
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temporary.constData(), target.constData()) != 0) {
         ::unlink(temporary.constData());
         return false;
     }
     return true;
+}
+
+qsizetype AppendToFile(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return 0;
+    }
+    const qsizetype written = WriteAll(fd, bytes);
+    ::close(fd);
+    return written;
 }
 
 }  // namespace quorvane::pipeline

@@ -11,4 +11,9 @@ namespace quorvane::pipeline {
 // left whole, the temporary file is removed, and false is returned.
 bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes);
 
+// Appends `bytes` to the end of the file at `path`, creating the file when it is missing (so a
+// file moved or deleted meanwhile is started again). Gives how many bytes, from the first on,
+// reached the file: all of them unless the file could not be opened or written.
+qsizetype AppendToFile(const QString& path, const QByteArray& bytes);
+
 }  // namespace quorvane::pipeline

@@ -1,7 +1,5 @@
 #include "pipeline/http_answer.h"
 
-#include "platform/text_codec.h"
-
 namespace quorvane::pipeline {
 
 namespace {
@@ -59,13 +57,15 @@ QString JsonAnswerBody(const OutputRecord& record, const QString& status1, const
 QString HttpAnswerHead(const QString& dateTimeText, qsizetype bodyByteCount) {
     return QStringLiteral("HTTP/1.1 200 OK\r\nDate:") + dateTimeText +
            QStringLiteral("\r\nContent-Length:") + QString::number(bodyByteCount) +
-           QStringLiteral("\r\ncontent-type:text/html; charset=utf-8\r\n\r\n");
+           QStringLiteral(
+               "\r\ncontent-type:text/html; charset=utf-8\r\n"
+               "Connection: close\r\n\r\n");
 }
 
 QByteArray HttpAnswerBytes(const QString& dateTimeText, const OutputRecord& record,
                            const QString& status1, const QString& status2) {
-    const QByteArray body = platform::ToCodePage936(JsonAnswerBody(record, status1, status2));
-    return platform::ToCodePage936(HttpAnswerHead(dateTimeText, body.size())) + body;
+    const QByteArray body = JsonAnswerBody(record, status1, status2).toUtf8();
+    return HttpAnswerHead(dateTimeText, body.size()).toUtf8() + body;
 }
 
 }  // namespace quorvane::pipeline

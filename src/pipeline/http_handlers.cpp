@@ -9,12 +9,42 @@ namespace quorvane::pipeline {
 
 using namespace quorvane::shell;
 
+namespace {
+
+// What the answer is made of, apart from the date and time: the revisions of the seven fields
+// of the clock state and the default-game-mode switch.
+std::array<int, 8> AnswerSources(MainWindow& window) {
+    const auto revision = [&window](const QString& field) {
+        return GetControlProperty(window, field, IntProperty::TextRevision);
+    };
+    return {revision(names::场分),
+            revision(names::场秒),
+            revision(names::场跑秒),
+            revision(names::进攻秒),
+            revision(names::进攻跑秒),
+            revision(names::编辑框2),
+            revision(names::编辑框3),
+            GetControlProperty(window, names::选择框5, IntProperty::Checked)};
+}
+
+}  // namespace
+
 void OnServerClientEvent(MainWindow& window) {
-    const OutputRecord record = BuildOutputRecord(window);
-    const QString status1 = GetControlProperty(window, names::编辑框2, TextProperty::Text);
-    const QString status2 = GetControlProperty(window, names::编辑框3, TextProperty::Text);
-    const QByteArray answer = HttpAnswerBytes(CurrentLocalDateTimeText(), record, status1, status2);
-    SendToClient(window, names::服务器1, GetCurrentClient(window, names::服务器1), answer);
+    // Clients come far more often than the values change: the answer is made again only when
+    // something it is made of has changed since the last one, and is then byte for byte what a
+    // fresh one would be.
+    HttpAnswerMemo& memo = window.httpAnswerMemo();
+    const std::array<int, 8> sources = AnswerSources(window);
+    const QString dateTimeText = CurrentLocalDateTimeText();
+    if (memo.bytes.isEmpty() || memo.sources != sources || memo.dateTimeText != dateTimeText) {
+        const OutputRecord record = BuildOutputRecord(window);
+        const QString status1 = GetControlProperty(window, names::编辑框2, TextProperty::Text);
+        const QString status2 = GetControlProperty(window, names::编辑框3, TextProperty::Text);
+        memo.bytes = HttpAnswerBytes(dateTimeText, record, status1, status2);
+        memo.sources = sources;
+        memo.dateTimeText = dateTimeText;
+    }
+    SendToClient(window, names::服务器1, GetCurrentClient(window, names::服务器1), memo.bytes);
     DisconnectClient(window, names::服务器1, GetCurrentClient(window, names::服务器1));
 }
 

@@ -1,8 +1,8 @@
 #include "pipeline/hex_text.h"
 #include "pipeline/log_writer.h"
+#include "pipeline/output_writer.h"
 #include "pipeline/pipeline_handlers.h"
 #include "pipeline/receive_text.h"
-#include "platform/program_directory.h"
 #include "shell/control_names.h"
 #include "shell/main_window.h"
 #include "shell/window_services.h"
@@ -49,8 +49,8 @@ void OnSerialByteReceived(MainWindow& window, int value) {
     DecodeFrame(window, frameText);
     SetControlProperty(window, names::透明标签1, Text, frameText);
     if (GetControlProperty(window, names::选择框6, IntProperty::Checked) == 1) {
-        static const QString dataLog = platform::ProgramFilePath(kDataLogFileName);
-        WriteLogLine(frameText, dataLog);
+        // The line carries the moment the frame came; the writer appends it to the data log.
+        ProgramOutputWriter().appendLogLine(LogLineBytes(frameText));
     }
     SetControlProperty(window, names::编辑框1, Text, QString());
     RememberSearched(window);

@@ -1,12 +1,6 @@
 #include "pipeline/log_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include <QFile>
-
+#include "pipeline/file_replace.h"
 #include "platform/program_directory.h"
 #include "platform/text_codec.h"
 
@@ -33,22 +27,15 @@ QString LogLine(const QString& dateTimeText, const QString& message) {
     return dateTimeText + QStringLiteral("   ") + message;
 }
 
+QByteArray LogLineBytes(const QString& message) {
+    return platform::ToCodePage936(LogLine(CurrentLocalDateTimeText(), message) +
+                                   QStringLiteral("\r\n"));
+}
+
 bool WriteLogLine(const QString& message, const std::optional<QString>& file) {
     const QString path = file ? *file : platform::ProgramFilePath(kDefaultLogFileName);
-    const QByteArray line = platform::ToCodePage936(LogLine(CurrentLocalDateTimeText(), message) +
-                                                    QStringLiteral("\r\n"));
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    // One write, so the whole line lands after the end of the file at once.
-    ssize_t written = -1;
-    do {
-        written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
-    } while (written < 0 && errno == EINTR);
-    const bool closed = ::close(fd) == 0;
-    return written == line.size() && closed;
+    const QByteArray line = LogLineBytes(message);
+    return AppendToFile(path, line) == line.size();
 }
 
 }  // namespace quorvane::pipeline

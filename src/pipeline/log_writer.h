@@ -19,9 +19,12 @@ QString CurrentLocalDateTimeText();
 // One log line: the date and time text, three spaces, the message (no line end).
 QString LogLine(const QString& dateTimeText, const QString& message);
 
-// Appends LogLine(now, message) and "\r\n" as code page 936 bytes to the end of `file`
-// (the default log file in the program directory when none is given), creating the file when
-// missing. Earlier lines are never overwritten. Returns false when the line could not be written.
+// LogLine(now, message) and "\r\n" as the code page 936 bytes that go into a log file.
+QByteArray LogLineBytes(const QString& message);
+
+// Appends LogLineBytes(message) to the end of `file` (the default log file in the program
+// directory when none is given), creating the file when missing. Earlier lines are never
+// overwritten. Returns false when the line could not be written.
 bool WriteLogLine(const QString& message, const std::optional<QString>& file = std::nullopt);
 
 }  // namespace quorvane::pipeline

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The names by which every part of the program addresses the controls and components of the
-// main window.
+// main window and the device-model dialog.
 namespace quorvane::names {
 
 inline const QString MainWindow = QStringLiteral("MainWindow");
@@ -45,5 +45,11 @@ inline const QString 进攻秒 = QStringLiteral("进攻秒");
 inline const QString 进攻跑秒 = QStringLiteral("进攻跑秒");
 inline const QString 标签3 = QStringLiteral("标签3");
 inline const QString 编辑框4 = QStringLiteral("编辑框4");
+
+inline const QString DeviceModelDialog = QStringLiteral("DeviceModelDialog");
+inline const QString 单选框1 = QStringLiteral("单选框1");
+inline const QString 单选框2 = QStringLiteral("单选框2");
+inline const QString 图片框1 = QStringLiteral("图片框1");
+inline const QString 图片框2 = QStringLiteral("图片框2");
 
 }  // namespace quorvane::names

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QString>
 #include <QWidget>
 
@@ -11,7 +14,10 @@ namespace quorvane::shell {
 
 // Single-line edit field whose text can be appended to at a cost that does not grow with the
 // text: the text lives here, and the visible line edit catches up once per pass of the event
-// loop while it is shown (and when it is shown again).
+// loop while it is shown (and when it is shown again). The operator never edits a stale copy:
+// while the field has the focus every change shows at once, and whatever reaches it from the
+// operator (keys, input method, mouse, drops) first brings the line edit up to date, so a
+// typed or pasted text goes into the whole current text.
 class EditField : public QLineEdit {
     Q_OBJECT
 
@@ -25,6 +31,7 @@ public:
     quint64 revision() const { return m_revision; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -60,7 +67,19 @@ signals:
     void listWillDropDown();
 };
 
-// Label that reports presses of the right mouse button.
+// Edit field holding part of a clock. Its class is its own, so that skins pass its face by.
+class ClockField : public EditField {
+    Q_OBJECT
+
+public:
+    using EditField::EditField;
+};
+
+// A big clock display. It reports presses of the right mouse button, and its class is its own,
+// so that skins pass its face by. Its figures look exactly as a QLabel draws them, but each
+// glyph is filled once and kept: Qt keeps only glyphs of up to 64 pixels and fills the outlines
+// of larger ones anew on every paint, which for figures a seventh of the screen high was four
+// fifths of a repaint of the clock, and a repaint follows nearly every frame.
 class ClockLabel : public QLabel {
     Q_OBJECT
 
@@ -72,6 +91,24 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // At most this much is kept; past it the kept glyphs start anew.
+    static constexpr qsizetype kKeptGlyphBytes = 16 * 1024 * 1024;
+
+    // True for one line of plain text in an enabled label without frame, margin or indent.
+    bool showsPlainText() const;
+    // Draws the label from kept glyphs; false when it shows anything else than one line of
+    // plain text in glyphs too large for Qt's own cache, which QLabel then draws itself.
+    bool paintKeptGlyphs();
+
+    // The glyphs filled so far, by glyph and position within the pixel, for one font and one
+    // colour.
+    QRawFont m_glyphFont;
+    QRgb m_glyphColour = 0;
+    QHash<quint64, QImage> m_glyphs;
+    qsizetype m_glyphBytes = 0;
 };
 
 // Status bar of three parts counted from 0; the last one takes the rest of the width.

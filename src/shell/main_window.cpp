@@ -79,9 +79,10 @@ void MainWindow::build() {
         icon.addFile(QStringLiteral(":/icons/basketball-%1.png").arg(size), QSize(size, size));
     }
     setWindowIcon(icon);
-    setGeometry(50, 50, 822, 785);
+    placeFrame(QRect(50, 50, 822, 785));
 
-    auto button = [this](const QString& name, QWidget* parent, QRect place, const QString& caption) {
+    auto button = [this](const QString& name, QWidget* parent, QRect place,
+                         const QString& caption) {
         auto* widget = define(new QPushButton(caption, parent), name);
         widget->setGeometry(place);
         return widget;
@@ -91,7 +92,8 @@ void MainWindow::build() {
         widget->setGeometry(place);
         return widget;
     };
-    auto checkBox = [this](const QString& name, QWidget* parent, QRect place, const QString& caption) {
+    auto checkBox = [this](const QString& name, QWidget* parent, QRect place,
+                           const QString& caption) {
         auto* widget = define(new QCheckBox(caption, parent), name);
         widget->setGeometry(place);
         return widget;
@@ -103,17 +105,19 @@ void MainWindow::build() {
     };
 
     // The two clock displays; the panels are stacked above them where they overlap.
-    auto* gameClock = define(new ClockLabel(this), 节时间);
-    gameClock->setGeometry(384, 216, 80, 24);
-    gameClock->setText(QStringLiteral("0:0.0"));
-    gameClock->setFont(ClockFont(12));
-    gameClock->setAlignment(Qt::AlignCenter);
-    gameClock->setStyleSheet(ColourSheet("QLabel", 255, 128, 64, false));
-
-    auto* shotClock = label(二十四秒时间, this, {392, 248, 80, 24}, QStringLiteral("0.0"));
-    shotClock->setFont(ClockFont(12));
-    shotClock->setAlignment(Qt::AlignCenter);
-    shotClock->setStyleSheet(ColourSheet("QLabel", 255, 0, 0, false));
+    auto clockDisplay = [this](const QString& name, QRect place, const QString& text,
+                               const QString& look) {
+        auto* display = define(new ClockLabel(this), name);
+        display->setGeometry(place);
+        display->setText(text);
+        display->setFont(ClockFont(12));
+        display->setAlignment(Qt::AlignCenter);
+        display->setStyleSheet(look);
+    };
+    clockDisplay(节时间, {384, 216, 80, 24}, QStringLiteral("0:0.0"),
+                 ColourSheet("QLabel", 255, 128, 64, false));
+    clockDisplay(二十四秒时间, {392, 248, 80, 24}, QStringLiteral("0.0"),
+                 ColourSheet("QLabel", 255, 0, 0, false));
 
     button(按钮9, this, {24, 16, 80, 32}, QStringLiteral("设置"));
     button(按钮1, this, {134, 16, 100, 32}, QStringLiteral("开始获取"));
@@ -122,7 +126,9 @@ void MainWindow::build() {
     button(按钮8, this, {656, 16, 100, 32}, QStringLiteral("帮助"));
 
     // The settings panel.
+    // Both panels are opaque, so that a panel shown over a clock band hides the figures.
     auto* settings = define(new QGroupBox(this), 分组框2);
+    settings->setAutoFillBackground(true);
     settings->setGeometry(8, 56, 256, 304);
     label(标签1, settings, {32, 24, 64, 24}, QStringLiteral("数据口"))->setFont(SmallChineseFont());
     auto* portBox = define(new PortComboBox(settings), 组合框1);
@@ -151,6 +157,7 @@ void MainWindow::build() {
 
     // The data panel.
     auto* data = define(new QGroupBox(this), 分组框1);
+    data->setAutoFillBackground(true);
     data->setGeometry(8, 344, 424, 368);
     editField(编辑框1, data, {8, 8, 312, 32})->setFieldText(SampleFrameText.toString());
     auto* lastFrame = label(透明标签1, data, {8, 40, 232, 24}, QString());
@@ -159,14 +166,19 @@ void MainWindow::build() {
     button(按钮3, data, {200, 48, 64, 56}, QString());
     editField(编辑框2, data, {8, 80, 64, 40});
     editField(编辑框3, data, {96, 80, 88, 40});
+    auto clockField = [this, data](const QString& name, QRect place) {
+        auto* field = define(new ClockField(data), name);
+        field->setGeometry(place);
+        field->setEnabled(false);
+        field->setFont(ClockFont(24));
+        return field;
+    };
     const QString gameFieldLook = ColourSheet("QLineEdit", 255, 255, 0, true);
     const QString shotFieldLook = ColourSheet("QLineEdit", 255, 0, 0, true);
     for (auto [name, place] :
          {std::pair{场分, QRect(280, 104, 56, 33)}, std::pair{场秒, QRect(336, 104, 56, 33)},
           std::pair{场跑秒, QRect(392, 104, 28, 33)}}) {
-        auto* field = editField(name, data, place);
-        field->setEnabled(false);
-        field->setFont(ClockFont(24));
+        auto* field = clockField(name, place);
         field->setStyleSheet(gameFieldLook);
     }
     auto* gameCaption = label(标签2, data, {224, 112, 32, 24}, QStringLiteral("节时"));
@@ -176,9 +188,7 @@ void MainWindow::build() {
     label(标签10, data, {104, 128, 80, 24}, QStringLiteral("间隔符"));
     for (auto [name, place] : {std::pair{进攻秒, QRect(304, 144, 56, 33)},
                                std::pair{进攻跑秒, QRect(360, 144, 28, 33)}}) {
-        auto* field = editField(name, data, place);
-        field->setEnabled(false);
-        field->setFont(ClockFont(24));
+        auto* field = clockField(name, place);
         field->setStyleSheet(shotFieldLook);
     }
     auto* shotCaption = label(标签3, data, {224, 152, 56, 24}, QStringLiteral("进攻时间"));

@@ -1,7 +1,9 @@
 #include "shell/panels.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
+#include <QWidget>
 
 #include "platform/program_directory.h"
 #include "shell/control_names.h"
@@ -15,12 +17,22 @@ namespace {
 void FlipPanel(MainWindow& window, const QString& panel) {
     const bool shown = GetControlProperty(window, panel, IntProperty::Visible) == 1;
     SetControlProperty(window, panel, IntProperty::Visible, shown ? 0 : 1);
+    // A panel that is shown lies above the clock bands, so each of its controls takes clicks.
+    if (!shown) {
+        if (auto* widget = window.controlAs<QWidget>(panel)) {
+            widget->raise();
+        }
+    }
 }
 
 }  // namespace
 
+QString HelpPagePath() {
+    return platform::ProgramFilePath(u"help.html");
+}
+
 QString HelpSiteAddress() {
-    return QUrl::fromLocalFile(platform::ProgramFilePath(u"help.html")).toString();
+    return QUrl::fromLocalFile(HelpPagePath()).toString();
 }
 
 void OnSettingsClicked(MainWindow& window) {
@@ -40,7 +52,15 @@ void OnHelpClicked(MainWindow&) {
 }
 
 void OpenHelpSite() {
-    OpenUrlInInternetExplorer(HelpSiteAddress());
+    if (OpenUrlInInternetExplorer(HelpSiteAddress())) {
+        return;
+    }
+    // No browser took the page: the operator learns where it is, to open it some other way.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("帮助"),
+                    QStringLiteral("没有可以打开帮助页面的浏览器。帮助页面在：\n") + HelpPagePath(),
+                    QMessageBox::Ok);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }
 
 bool OpenUrlInInternetExplorer(const QString& address) {

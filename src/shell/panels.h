@@ -6,7 +6,8 @@ namespace quorvane::shell {
 
 class MainWindow;
 
-// The operator's help page that ships beside the executable, as an address.
+// The operator's help page that ships beside the executable, as a path and as an address.
+QString HelpPagePath();
 QString HelpSiteAddress();
 
 // Shows or hides the settings panel.
@@ -15,6 +16,7 @@ void OnSettingsClicked(MainWindow& window);
 void OnGameClockRightMouseDown(MainWindow& window, int buttons, int x, int y);
 void ToggleDataPanel(MainWindow& window);
 void OnHelpClicked(MainWindow& window);
+// Opens the help page; when nothing can open it, a message box names the page's path.
 void OpenHelpSite();
 // Opens the address in the desktop's browser; false when nothing could open it.
 bool OpenUrlInInternetExplorer(const QString& address);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "pipeline/output_writer.h"
+#include "shell/caption_face.h"
 #include "shell/control_names.h"
 #include "shell/main_window.h"
 #include "shell/process_values.h"
@@ -24,9 +26,14 @@ void RunProgram(int argc, char** argv) {
     if (QCoreApplication::instance() == nullptr) {
         ownApplication = std::make_unique<QApplication>(argc, argv);
     }
+    UseCaptionFace();
+    UseChineseToolkitTexts();
     InitializeCodePage();
     OpenStartWindow(new MainWindow());
     RunMessageLoop();
+    // What the output writer still holds goes to the disk for a bounded time; a disk that does
+    // not answer by then does not hold up the exit.
+    pipeline::FinishProgramOutputWriter(QDeadlineTimer(pipeline::OutputWriter::kCloseMilliseconds));
     ownApplication.reset();
     ExitWithCode(0);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <cstdio>
 #include <cstdlib>
 
 #include "shell/controls.h"
@@ -23,6 +24,11 @@ QPointer<DefinedWindow> g_startWindow;
 template <typename T>
 T* ControlOf(DefinedWindow& window, const QString& control) {
     return window.controlAs<T>(control);
+}
+
+bool IsPlaceOrSize(IntProperty property) {
+    return property == IntProperty::Left || property == IntProperty::Top ||
+           property == IntProperty::Width || property == IntProperty::Height;
 }
 
 int FontSizeOf(const QWidget* widget) {
@@ -95,6 +101,17 @@ int GetControlProperty(DefinedWindow& window, const QString& control, IntPropert
     if (auto* server = qobject_cast<TcpServerComponent*>(object)) {
         return property == IntProperty::ListeningPort ? server->listeningPort() : 0;
     }
+    auto* topLevel = qobject_cast<DefinedWindow*>(object);
+    if (topLevel != nullptr && IsPlaceOrSize(property)) {
+        const QRect frame = topLevel->frameGeometry();
+        if (property == IntProperty::Left) {
+            return frame.x();
+        }
+        if (property == IntProperty::Top) {
+            return frame.y();
+        }
+        return property == IntProperty::Width ? frame.width() : frame.height();
+    }
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr) {
         return 0;
@@ -157,6 +174,22 @@ void SetControlProperty(DefinedWindow& window, const QString& control, IntProper
         if (property == IntProperty::ListeningPort) {
             server->setListeningPort(value);
         }
+        return;
+    }
+    auto* topLevel = qobject_cast<DefinedWindow*>(object);
+    if (topLevel != nullptr && IsPlaceOrSize(property)) {
+        // A window's place and size are those of its frame.
+        QRect frame = topLevel->framePlace();
+        if (property == IntProperty::Left) {
+            frame.moveLeft(value);
+        } else if (property == IntProperty::Top) {
+            frame.moveTop(value);
+        } else if (property == IntProperty::Width) {
+            frame.setWidth(value);
+        } else {
+            frame.setHeight(value);
+        }
+        topLevel->placeFrame(frame);
         return;
     }
     auto* widget = qobject_cast<QWidget*>(object);
@@ -343,7 +376,10 @@ int RunMessageLoop() {
 }
 
 void ExitWithCode(int code) {
-    std::exit(code);
+    // The process ends here as a whole: a thread that the disk still holds runs no more code of
+    // ours, and nothing is torn down under it.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }  // namespace quorvane::shell

@@ -75,6 +75,7 @@ int QueryScreenHeight();
 void OpenStartWindow(DefinedWindow* window);
 // Delivers events until the first window has been destroyed; gives the loop's exit code.
 int RunMessageLoop();
+// Ends the process at once with that code, every thread with it (standard streams flushed).
 [[noreturn]] void ExitWithCode(int code);
 
 }  // namespace quorvane::shell

@@ -78,10 +78,14 @@ TEST_F(TimedMessageBoxTest, ClosesItselfOnceTheTimeOutHasPassed) {
 
 TEST_F(TimedMessageBoxTest, DefaultsAndTheOwnWindowAsOwner) {
     SeenBox seen;
-    WhenTheBoxIsOpen(seen, [](QMessageBox* box) {
+    QString okCaption;
+    WhenTheBoxIsOpen(seen, [&okCaption](QMessageBox* box) {
+        okCaption = box->button(QMessageBox::Ok)->text();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     EXPECT_EQ(ShowTimedMessageBox(QStringLiteral("你好")), 0);
+    // The button speaks the program's language, as the platform's own box does.
+    EXPECT_EQ(okCaption.remove(u'&'), QStringLiteral("确定"));
     EXPECT_TRUE(seen.seen);
     EXPECT_EQ(seen.title, QStringLiteral("友情提醒"));
     EXPECT_EQ(seen.text, QStringLiteral("你好"));

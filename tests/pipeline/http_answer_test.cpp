@@ -41,7 +41,7 @@ TEST_P(JsonAnswerBodyTest, JoinsTheSixMembersInOrder) {
     const BodyCase& c = GetParam();
     const QString body = JsonAnswerBody(c.record, c.status1, c.status2);
     EXPECT_EQ(body.toStdString(), c.expected.toStdString());
-    EXPECT_EQ(platform::ToCodePage936(body).size(), c.byteCount);
+    EXPECT_EQ(body.toUtf8().size(), c.byteCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,13 +83,13 @@ TEST(HttpAnswerHeadTest, KeepsItsExactForm) {
     const HeadCase cases[] = {
         {111,
          "HTTP/1.1 200 OK\r\nDate:2024-03-07 09:05:04\r\nContent-Length:111\r\n"
-         "content-type:text/html; charset=utf-8\r\n\r\n"},
+         "content-type:text/html; charset=utf-8\r\nConnection: close\r\n\r\n"},
         {0,
          "HTTP/1.1 200 OK\r\nDate:2024-03-07 09:05:04\r\nContent-Length:0\r\n"
-         "content-type:text/html; charset=utf-8\r\n\r\n"},
+         "content-type:text/html; charset=utf-8\r\nConnection: close\r\n\r\n"},
         {1048576,
          "HTTP/1.1 200 OK\r\nDate:2024-03-07 09:05:04\r\nContent-Length:1048576\r\n"
-         "content-type:text/html; charset=utf-8\r\n\r\n"},
+         "content-type:text/html; charset=utf-8\r\nConnection: close\r\n\r\n"},
     };
     for (const HeadCase& c : cases) {
         EXPECT_EQ(HttpAnswerHead(LocalDateTimeText(kMoment), c.count).toStdString(), c.expected)
@@ -105,23 +105,24 @@ TEST(HttpAnswerBytesTest, SampleAnswerIsHeadThenBodyAndNothingAfter) {
         R"("timestatus":"0","shotclockstatus":"0"}]})";
     EXPECT_EQ(bytes.toStdString(),
               "HTTP/1.1 200 OK\r\nDate:2024-03-07 09:05:04\r\nContent-Length:111\r\n"
-              "content-type:text/html; charset=utf-8\r\n\r\n" +
+              "content-type:text/html; charset=utf-8\r\nConnection: close\r\n\r\n" +
                   body.toStdString());
 }
 
-TEST(HttpAnswerBytesTest, ChineseStatusCountsItsCodePage936Bytes) {
+TEST(HttpAnswerBytesTest, ChineseStatusGoesOutAsUtf8AndCountsThoseBytes) {
     const QString status1 = QString::fromUtf8("主队");
     const QByteArray bytes =
         HttpAnswerBytes(LocalDateTimeText(kMoment), Record("9:59", "23", "0", "0"), status1, "0");
-    const QByteArray gbk = platform::ToCodePage936(status1);
-    ASSERT_EQ(gbk, QByteArray("\xd6\xf7\xb6\xd3"));
+    const QByteArray utf8 = "\xe4\xb8\xbb\xe9\x98\x9f";
+    ASSERT_EQ(status1.toUtf8(), utf8);
 
     const qsizetype split = bytes.indexOf("\r\n\r\n") + 4;
     const QByteArray head = bytes.left(split);
     const QByteArray body = bytes.mid(split);
-    EXPECT_TRUE(head.contains("\r\nContent-Length:113\r\n")) << head.toStdString();
-    EXPECT_EQ(body.size(), 113);
-    EXPECT_TRUE(body.contains("\"status1\":\"" + gbk + "\""));
+    EXPECT_TRUE(head.contains("\r\nContent-Length:115\r\n")) << head.toStdString();
+    EXPECT_EQ(body.size(), 115);
+    EXPECT_TRUE(body.contains("\"status1\":\"" + utf8 + "\""));
+    EXPECT_FALSE(body.contains(platform::ToCodePage936(status1)));
 }
 
 }  // namespace

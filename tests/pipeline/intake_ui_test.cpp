@@ -1,18 +1,30 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "pipeline/output_writer.h"
 #include "pipeline/receive_text.h"
 #include "platform/program_directory.h"
 #include "platform/text_codec.h"
 #include "shell/control_names.h"
 #include "shell/main_window.h"
 #include "shell/process_values.h"
+#include "shell/serial_port_component.h"
+#include "shell/tcp_server_component.h"
 #include "shell/window_services.h"
 #include "support/file_contents.h"
 #include "support/pty_pair.h"
@@ -27,6 +39,12 @@ using quorvane::testing::WaitUntil;
 constexpr auto Text = TextProperty::Text;
 
 const QByteArray kSampleFrame = QByteArray::fromHex("21003B09001704ABCD");
+
+// A model-1 frame of game clock 9:59 and the given shot clock seconds.
+QByteArray FrameWithShotClock(int seconds) {
+    return QByteArray::fromHex("21003B0900") + static_cast<char>(seconds) +
+           QByteArray::fromHex("04ABCD");
+}
 
 const QByteArray kSampleCsv =
     "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n"
@@ -67,6 +85,7 @@ protected:
         ASSERT_TRUE(OpenSerialPort(*window, 端口1));
     }
     void TearDown() override {
+        outputsWritten();
         delete window.data();
         qunsetenv("QUORVANE_SERIAL_PORTS");
         CurrentDeviceModel = 0;
@@ -87,6 +106,10 @@ protected:
                        revision + bytes.size() &&
                    text(编辑框1) == receiveTextAfter;
         })) << text(编辑框1).toStdString();
+    }
+    // Waits until the writer has dealt with everything handed over so far.
+    static bool outputsWritten() {
+        return ProgramOutputWriter().waitUntilWritten(QDeadlineTimer(10000));
     }
     // Empties the receive field the way the first byte after start-up does.
     void consumeSampleFrame() {
@@ -117,8 +140,10 @@ TEST_F(IntakeTest, SampleFrameFromTheLineShowsBothClocksAndWritesTheThreeDocumen
         send(kSampleFrame.mid(i, 1),
              QString::fromLatin1(kSampleFrame.left(i + 1).toHex(' ').toUpper() + ' '));
     }
+    ASSERT_TRUE(outputsWritten());
     EXPECT_FALSE(QFile::exists(OutputPath("time.csv")));
     send(kSampleFrame.right(1), QString());
+    ASSERT_TRUE(outputsWritten());
 
     EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD "));
     EXPECT_EQ(text(节时间), QStringLiteral("9:59.0"));
@@ -195,6 +220,7 @@ TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
     send(kSampleFrame, QString());
     check(选择框6, false);
     send(kSampleFrame, QString());
+    ASSERT_TRUE(outputsWritten());
 
     const QList<QByteArray> lines = ReadWholeFile(log).split('\n');
     ASSERT_EQ(lines.size(), 3);  // two lines and what follows the last line end
@@ -205,6 +231,82 @@ TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
     EXPECT_TRUE(lines[2].isEmpty());
 }
 
+TEST_F(IntakeTest, EachFileSwitchWritesOnlyItsOwnFile) {
+    consumeSampleFrame();
+    struct Case {
+        const char* name;
+        const QString* box;  // the one switch on; none when null
+        const char* file;
+    };
+    const Case cases[] = {{"csv", &选择框1, "time.csv"},
+                          {"xml", &选择框2, "time.xml"},
+                          {"txt", &选择框4, "time.txt"},
+                          {"none", nullptr, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveOutputs();
+        for (const QString* box : {&选择框1, &选择框2, &选择框4}) {
+            check(*box, box == c.box);
+        }
+        send(kSampleFrame, QString());
+        ASSERT_TRUE(outputsWritten());
+        for (const char* file : {"time.csv", "time.xml", "time.txt"}) {
+            EXPECT_EQ(QFile::exists(OutputPath(file)), qstrcmp(file, c.file) == 0) << file;
+        }
+    }
+}
+
+TEST_F(IntakeTest, AStalledDataLogHoldsUpNoFrameAndThenCatchesUpInOrder) {
+    consumeSampleFrame();
+    ASSERT_TRUE(outputsWritten());
+    // A pipe with no reader where the data log goes: opening it waits until a reader comes, as
+    // a disk that does not answer keeps a write waiting.
+    const QString log = OutputPath("数据日志.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0644), 0);
+    // Should the test stop early, a reader still lets the writer go before the pipe is removed.
+    const auto letGo = qScopeGuard([&log] {
+        const int fd =
+            ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        outputsWritten();
+        ::close(fd);
+    });
+    check(选择框1, true);
+    check(选择框6, true);
+    constexpr int kFirst = 10;
+    constexpr int kLast = 39;
+    for (int shot = kFirst; shot <= kLast; ++shot) {
+        send(FrameWithShotClock(shot), QString());
+        ASSERT_EQ(text(二十四秒时间), QStringLiteral("%1.0").arg(shot));
+    }
+    EXPECT_FALSE(ProgramOutputWriter().waitUntilWritten(QDeadlineTimer(200)));
+
+    const int reader =
+        ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    QByteArray received;
+    constexpr int kLines = kLast - kFirst + 1;
+    WaitUntil([&] {
+        char buffer[4096];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0) {
+            received.append(buffer, n);
+        }
+        return received.count("\r\n") >= kLines;
+    });
+    ASSERT_TRUE(outputsWritten());
+    ::close(reader);
+
+    const QList<QByteArray> lines = received.split('\n');
+    ASSERT_EQ(lines.size(), kLines + 1);
+    for (int i = 0; i < kLines; ++i) {
+        const QByteArray frame = FrameWithShotClock(kFirst + i).toHex(' ').toUpper() + " \r";
+        EXPECT_TRUE(lines[i].endsWith("   " + frame)) << lines[i].toStdString();
+    }
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.csv")),
+              "time,ShotClock,status1,status2,timestatus,shotclockstatus\r\n9:59," +
+                  QByteArray::number(kLast) + ",33,0,0,0");
+}
+
 TEST_F(IntakeTest, AFileThatCannotBeReplacedLeavesTheOtherOutputsAndThePortStep) {
     consumeSampleFrame();
     check(选择框1, true);
@@ -213,6 +315,7 @@ TEST_F(IntakeTest, AFileThatCannotBeReplacedLeavesTheOtherOutputsAndThePortStep)
     check(选择框3, false);
     ASSERT_TRUE(QDir().mkpath(OutputPath("time.xml")));  // a directory stands in the way
     send(kSampleFrame, QString());
+    ASSERT_TRUE(outputsWritten());
     EXPECT_EQ(ReadWholeFile(OutputPath("time.csv")), kSampleCsv);
     EXPECT_EQ(ReadWholeFile(OutputPath("time.txt")), kSampleTxt);
     EXPECT_TRUE(QFileInfo(OutputPath("time.xml")).isDir());
@@ -224,6 +327,7 @@ TEST_F(IntakeTest, AReaderNeverMeetsAPartialDocumentWhileFramesStream) {
     consumeSampleFrame();
     check(选择框2, true);
     send(kSampleFrame, QString());
+    ASSERT_TRUE(outputsWritten());
     ASSERT_EQ(ReadWholeFile(OutputPath("time.xml")), kSampleXml);
 
     std::atomic<bool> stop = false;
@@ -256,6 +360,118 @@ TEST_F(IntakeTest, AReaderNeverMeetsAPartialDocumentWhileFramesStream) {
     stop = true;
     reader.join();
     EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads";
+}
+
+// Opens its argument's number of connections to port 8180 at once, sends a GET on each, then
+// reads every one until the server closes it; prints how many answers came whole (status 200,
+// as many body bytes as Content-Length says, a body that is UTF-8 JSON) and how many did not.
+const QString kManyClients = QStringLiteral(R"(
+import json, selectors, socket, sys, time
+sockets = []
+for _ in range(int(sys.argv[1])):
+    s = socket.create_connection(('127.0.0.1', 8180), timeout=10)
+    s.setblocking(False)
+    sockets.append(s)
+selector = selectors.DefaultSelector()
+received = {}
+for s in sockets:
+    try:
+        s.send(b'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
+    except OSError:
+        pass
+    received[s] = b''
+    selector.register(s, selectors.EVENT_READ)
+deadline = time.monotonic() + 30
+while selector.get_map() and time.monotonic() < deadline:
+    for key, _ in selector.select(timeout=1):
+        try:
+            chunk = key.fileobj.recv(65536)
+        except OSError:
+            chunk = b''
+        if chunk:
+            received[key.fileobj] += chunk
+        else:
+            selector.unregister(key.fileobj)
+whole = 0
+for answer in received.values():
+    head, _, body = answer.partition(b'\r\n\r\n')
+    lines = head.split(b'\r\n')
+    length = [l[15:] for l in lines if l.startswith(b'Content-Length:')]
+    try:
+        if lines[0] == b'HTTP/1.1 200 OK' and length == [str(len(body)).encode()]:
+            json.loads(body.decode('utf-8'))
+            whole += 1
+    except ValueError:
+        pass
+print('whole=%d broken=%d' % (whole, len(received) - whole))
+)");
+
+TEST_F(IntakeTest, FramesGoOnBeingDecodedWhileAThousandClientsConnectAtOnce) {
+    constexpr int kClients = 1000;
+    consumeSampleFrame();
+    check(选择框3, true);
+    send(kSampleFrame, QString());
+    ASSERT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), HttpPort);
+
+    // Frames whose shot clock runs from 10 to 99, one a millisecond, until the clients are done.
+    std::atomic<bool> stop = false;
+    std::atomic<int> framesSent = 0;
+
+    // Client events and decoded frames, seen after the program's own handlers: for every frame,
+    // how many clients had been answered when it was decoded; how many frames had been sent
+    // when the first and the last client were answered.
+    int clientsAnswered = 0;
+    int sentAtFirstClient = 0;
+    int sentAtLastClient = 0;
+    QList<int> clientsAnsweredAtFrame;
+    QObject::connect(window->controlAs<TcpServerComponent>(服务器1),
+                     &TcpServerComponent::clientEvent, window, [&] {
+                         if (++clientsAnswered == 1) {
+                             sentAtFirstClient = framesSent;
+                         }
+                         sentAtLastClient = framesSent;
+                     });
+    QObject::connect(window->controlAs<SerialPortComponent>(端口1),
+                     &SerialPortComponent::byteReceived, window, [&] {
+                         if (text(编辑框1).isEmpty()) {
+                             clientsAnsweredAtFrame.append(clientsAnswered);
+                         }
+                     });
+
+    std::thread sender([&] {
+        for (int i = 0; !stop && i < 20000; ++i) {
+            if (!pty.send(QByteArray::fromHex("21003B0900") + static_cast<char>(10 + i % 90) +
+                          QByteArray::fromHex("04ABCD"))) {
+                return;
+            }
+            ++framesSent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool streaming = WaitUntil([&] { return clientsAnsweredAtFrame.size() >= 10; });
+    QProcess clients;
+    if (streaming) {
+        clients.start(QStringLiteral("python3"),
+                      {QStringLiteral("-c"), kManyClients, QString::number(kClients)});
+        WaitUntil([&] { return clients.state() == QProcess::NotRunning; }, 60000);
+    }
+    stop = true;
+    sender.join();
+    ASSERT_TRUE(streaming);
+
+    EXPECT_EQ(clients.readAllStandardOutput().trimmed(), "whole=1000 broken=0")
+        << clients.readAllStandardError().toStdString();
+    EXPECT_EQ(clientsAnswered, kClients);
+    EXPECT_TRUE(WaitUntil([&] { return clientsAnsweredAtFrame.size() == framesSent; }))
+        << clientsAnsweredAtFrame.size() << " of " << framesSent << " frames decoded";
+    // The frames sent while the clients were being answered were decoded then too, give or take
+    // the few still on their way; a server that kept the event loop to itself decodes none.
+    const int sentDuring = sentAtLastClient - sentAtFirstClient;
+    const auto decodedDuring =
+        std::count_if(clientsAnsweredAtFrame.cbegin(), clientsAnsweredAtFrame.cend(),
+                      [](int answered) { return answered > 0 && answered < kClients; });
+    EXPECT_GE(sentDuring, 5);
+    EXPECT_GE(decodedDuring, sentDuring / 2) << "of " << sentDuring << " frames sent meanwhile";
 }
 
 TEST_F(IntakeTest, DecodeNowDecodesTheReceiveFieldAndLeavesItAsItIs) {

@@ -1,11 +1,24 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -14,7 +27,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
+#include "pipeline/output_writer.h"
+#include "platform/program_directory.h"
+#include "shell/caption_face.h"
 #include "shell/control_names.h"
 #include "shell/controls.h"
 #include "shell/main_window.h"
@@ -23,12 +43,14 @@
 #include "shell/program_entry.h"
 #include "shell/serial_port_component.h"
 #include "shell/window_services.h"
+#include "support/curl_client.h"
 #include "support/pty_pair.h"
 
 namespace quorvane::shell {
 namespace {
 
 using namespace quorvane::names;
+using quorvane::testing::FetchWithCurl;
 using quorvane::testing::WaitUntil;
 constexpr auto Text = TextProperty::Text;
 
@@ -57,13 +79,6 @@ struct ControlRow {
     bool disabled = false;
     bool checked = false;
 };
-
-const QString kOutputsCaption =
-    QStringLiteral("CSV、xml文件存放于程序目录下：\r\njson数据位本机ip+8180端口获取");
-const QString kSampleDocument = QStringLiteral(
-    "{\"BasketballData\": {\"HomeTeam\": \"主队\",\"AwayTeam\": \"客队\",\"HomeScore\": 92,"
-    "\"AwayScore\": 88,    \"ShotClock\": 12.3,    \"GameTime\": \"02:15\",    HomeFouls\": 5,"
-    "    \"AwayFouls\": 4,    \"IsTimeout\": false  }\r\n}");
 
 TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
     const ControlRow rows[] = {
@@ -107,6 +122,19 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
         {u"进攻跑秒", "QLineEdit", u"分组框1", {360, 144, 28, 33}, u"", false, true},
         {u"标签3", "QLabel", u"分组框1", {224, 152, 56, 24}, u"进攻时间", true},
         {u"选择框6", "QCheckBox", u"分组框1", {8, 160, 216, 24}, u"保存数据日志"},
+        {u"标签7",
+         "QLabel",
+         u"分组框2",
+         {16, 226, 224, 70},
+         u"CSV、xml文件存放于程序目录下：\r\njson数据位本机ip+8180端口获取"},
+        {u"编辑框4",
+         "QPlainTextEdit",
+         u"分组框1",
+         {8, 192, 360, 168},
+         u"{\"BasketballData\": {\"HomeTeam\": \"主队\",\"AwayTeam\": \"客队\",\"HomeScore\": 92,"
+         u"\"AwayScore\": 88,    \"ShotClock\": 12.3,    \"GameTime\": \"02:15\",    HomeFouls\": "
+         u"5,"
+         u"    \"AwayFouls\": 4,    \"IsTimeout\": false  }\r\n}"},
     };
     for (const ControlRow& row : rows) {
         const QString name = QString::fromUtf16(row.name);
@@ -128,8 +156,6 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
 
     EXPECT_EQ(text(names::MainWindow), QStringLiteral("Quorvane"));
     EXPECT_EQ(window->geometry(), QRect(50, 50, 822, 785));
-    EXPECT_EQ(text(标签7), kOutputsCaption);
-    EXPECT_EQ(text(编辑框4), kSampleDocument);
     EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
     EXPECT_EQ(GetComboItemCount(*window, 组合框1), 0);
 
@@ -147,6 +173,71 @@ TEST_F(MainWindowTest, LoadsEveryControlAsItsDefinitionGivesIt) {
     EXPECT_EQ(property(端口1, IntProperty::DataBits), 8);
     EXPECT_EQ(property(端口1, IntProperty::FurtherLineSetting), 1);
     EXPECT_EQ(property(服务器1, IntProperty::ListeningPort), HttpPort);
+}
+
+// The characters of the text, other than blanks and line ends, that the font cannot draw.
+QString MissingCharacters(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QString missing;
+    for (char32_t c : text.toUcs4()) {
+        if (!QChar::isSpace(c) && QChar::category(c) != QChar::Other_Control &&
+            !metrics.inFontUcs4(c)) {
+            missing += QString::fromUcs4(&c, 1);
+        }
+    }
+    return missing;
+}
+
+// Every text the operator reads in the window, with the widget that draws it; the clock
+// fields and displays are left out: they draw with their own faces.
+QList<std::pair<QWidget*, QString>> CaptionsOf(MainWindow& window) {
+    const QStringList clockFaces = {节时间, 二十四秒时间, 场分, 场秒, 场跑秒, 进攻秒, 进攻跑秒};
+    QList<std::pair<QWidget*, QString>> captions;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (clockFaces.contains(widget->objectName())) {
+            continue;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            captions.append({widget, button->text()});
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            captions.append({widget, label->text()});
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            captions.append({widget, group->title()});
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            captions.append({widget, edit->text()});
+        } else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(widget)) {
+            captions.append({widget, multiLine->toPlainText()});
+        }
+    }
+    return captions;
+}
+
+TEST_F(MainWindowTest, EveryCaptionCharacterIsInTheFaceItsControlDrawsWith) {
+    window->show();
+    SetControlProperty(*window, 分组框1, IntProperty::Visible, 1);
+    SetControlProperty(*window, 分组框2, IntProperty::Visible, 1);
+    // The texts that start-up and acquisition put into the status bar.
+    SetStatusBarPartText(*window, 状态条1, 1, QStringLiteral("版本号：1.3.8.0"));
+    const QStringList states = {QStringLiteral("请在设置后再点击开始获取，工作时不能拔掉数据线！"),
+                                QStringLiteral("开始获取数据"), QStringLiteral("数据获取失败"),
+                                QStringLiteral("停止获取数据")};
+    for (const QString& state : states) {
+        SetStatusBarPartText(*window, 状态条1, 2, state);
+        int chineseCharacters = 0;
+        for (const auto& [widget, caption] : CaptionsOf(*window)) {
+            for (char32_t c : caption.toUcs4()) {
+                chineseCharacters += QChar::script(c) == QChar::Script_Han ? 1 : 0;
+            }
+            const QString missing = MissingCharacters(widget->font(), caption);
+            EXPECT_TRUE(missing.isEmpty())
+                << widget->objectName().toStdString() << " cannot draw \"" << missing.toStdString()
+                << "\" of \"" << caption.toStdString() << "\"";
+            EXPECT_TRUE(CaptionFamilies().contains(QFontInfo(widget->font()).family()))
+                << widget->objectName().toStdString() << " draws with "
+                << QFontInfo(widget->font()).family().toStdString();
+        }
+        EXPECT_GT(chineseCharacters, 60);
+    }
 }
 
 TEST_F(MainWindowTest, ClockFacesAskForTheDigitalFontFirst) {
@@ -201,6 +292,147 @@ TEST_F(MainWindowTest, TypedTextIsWhatTheNextReadGives) {
     EXPECT_EQ(text(编辑框2), QStringLiteral("17"));
 }
 
+// One step on the receive field: a program write or append, the operator's keys, input method
+// or paste, a click into the field, or a pass of the event loop.
+struct EditStep {
+    enum Kind {
+        Write,
+        Append,
+        Keys,
+        Compose,
+        Paste,
+        // "00 " is appended while the field's context menu is open, then its paste is chosen.
+        AppendThenPasteFromMenu,
+        ClickAtEnd,
+        Home,
+        FocusElsewhere,
+        Pass
+    };
+    Kind kind;
+    const char16_t* text = u"";
+};
+
+TEST_F(MainWindowTest, TypedTextGoesIntoTheWholeCurrentTextWhateverTheOrder) {
+    using S = EditStep;
+    struct Case {
+        const char* name;
+        QList<EditStep> steps;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"append then typed",
+         {{S::Write, u"21 "}, {S::Append, u"00 "}, {S::Keys, u"x"}},
+         u"21 00 x"},
+        {"typed between appends",
+         {{S::Write, u""},
+          {S::Append, u"21 "},
+          {S::Keys, u"x"},
+          {S::Append, u"00 "},
+          {S::Keys, u"y"}},
+         u"21 x00 y"},
+        {"loop passes between",
+         {{S::Write, u"21 "}, {S::Pass}, {S::Append, u"00 "}, {S::Pass}, {S::Keys, u"x"}},
+         u"21 00 x"},
+        {"input method",
+         {{S::Write, u"21 "}, {S::Append, u"00 "}, {S::Compose, u"主队"}},
+         u"21 00 主队"},
+        {"paste", {{S::Write, u"21 "}, {S::Append, u"00 "}, {S::Paste, u"AB "}}, u"21 00 AB "},
+        {"paste from the context menu",
+         {{S::Write, u"21 "}, {S::AppendThenPasteFromMenu, u"AB "}},
+         u"21 00 AB "},
+        {"write after typing",
+         {{S::Keys, u"x"}, {S::Write, u""}, {S::Append, u"05 "}, {S::Keys, u"y"}},
+         u"05 y"},
+        {"caret left inside stays",
+         {{S::Write, u"21 00 "}, {S::Home}, {S::Append, u"06 "}, {S::Keys, u"x"}},
+         u"x21 00 06 "},
+        {"appended while the focus is elsewhere, then clicked into",
+         {{S::Write, u"21 "},
+          {S::FocusElsewhere},
+          {S::Append, u"00 "},
+          {S::ClickAtEnd},
+          {S::Keys, u"x"}},
+         u"21 00 x"},
+    };
+
+    window->show();
+    SetControlProperty(*window, 分组框1, IntProperty::Visible, 1);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* field = window->controlAs<QLineEdit>(编辑框1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setFocus();
+        SetControlProperty(*window, 编辑框1, Text, QString());
+        for (const EditStep& step : c.steps) {
+            const QString stepText = QString::fromUtf16(step.text);
+            switch (step.kind) {
+                case S::Write:
+                    SetControlProperty(*window, 编辑框1, Text, stepText);
+                    break;
+                case S::Append:
+                    AppendEditText(*window, 编辑框1, stepText);
+                    break;
+                case S::Keys:
+                    QTest::keyClicks(field, stepText);
+                    break;
+                case S::Compose: {
+                    QInputMethodEvent composed;
+                    composed.setCommitString(stepText);
+                    QCoreApplication::sendEvent(field, &composed);
+                    break;
+                }
+                case S::Paste:
+                    QGuiApplication::clipboard()->setText(stepText);
+                    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                    break;
+                case S::AppendThenPasteFromMenu: {
+                    QGuiApplication::clipboard()->setText(stepText);
+                    bool pasted = false;
+                    QTimer::singleShot(0, [&] {
+                        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                        if (menu == nullptr) {
+                            return;
+                        }
+                        AppendEditText(*window, 编辑框1, u"00 ");
+                        for (QAction* action : menu->actions()) {
+                            if (action->text().startsWith(
+                                    QCoreApplication::translate("QLineEdit", "&Paste"))) {
+                                action->trigger();
+                                pasted = true;
+                            }
+                        }
+                        menu->close();
+                    });
+                    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                                field->mapToGlobal(QPoint(4, 4)));
+                    QCoreApplication::sendEvent(field, &menuEvent);
+                    EXPECT_TRUE(WaitUntil([&] { return pasted; }));
+                    break;
+                }
+                case S::ClickAtEnd:
+                    QTest::mouseClick(field, Qt::LeftButton, {},
+                                      QPoint(field->width() - 4, field->height() / 2));
+                    break;
+                case S::Home:
+                    QTest::keyClick(field, Qt::Key_Home);
+                    break;
+                case S::FocusElsewhere:
+                    window->controlAs<QLineEdit>(编辑框2)->setFocus();
+                    break;
+                case S::Pass:
+                    QCoreApplication::processEvents();
+                    break;
+            }
+        }
+        const QString expected = QString::fromUtf16(c.expected);
+        EXPECT_EQ(text(编辑框1).toStdString(), expected.toStdString());
+        // What the next read gives is what the operator sees.
+        EXPECT_TRUE(WaitUntil([&] { return field->text() == expected; }))
+            << field->text().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, EditFieldsShowTheirTextWhetherWrittenWhileShownOrHidden) {
     window->show();
     auto* receive = window->controlAs<QLineEdit>(编辑框1);
@@ -244,15 +476,6 @@ TEST_F(MainWindowTest, SerialPortOpensTheDeviceOfItsNumberAndDeliversEveryByteIn
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(received.size(), 256);
     qunsetenv("QUORVANE_SERIAL_PORTS");
-}
-
-QByteArray FetchWithCurl(int port) {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10"),
-                QStringLiteral("http://127.0.0.1:%1/").arg(port)});
-    WaitUntil([&] { return curl.state() == QProcess::NotRunning; }, 15000);
-    return curl.readAllStandardOutput();
 }
 
 TEST_F(MainWindowTest, AnswersOnPort8180RightAfterStartUpWhateverTheHttpSwitch) {
@@ -318,15 +541,48 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// Runs the action while a timer closes every message box that it opens; gives those boxes'
+// texts, each checked to be drawable in the box's font.
+QStringList MessageBoxesDuring(const std::function<void()>& action) {
+    QStringList texts;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&texts] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            texts.append(box->text());
+            EXPECT_EQ(MissingCharacters(box->font(), box->text()), QString());
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start();
+    action();
+    return texts;
+}
+
 TEST_F(PanelTest, HelpButtonOpensTheAddressTheStatusBarShows) {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    QTest::mouseClick(widget(按钮8), Qt::LeftButton);
+    const QStringList boxes =
+        MessageBoxesDuring([this] { QTest::mouseClick(widget(按钮8), Qt::LeftButton); });
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened.first().toString(),
               window->controlAs<StatusBar>(状态条1)->partText(0));
     EXPECT_TRUE(recorder.opened.first().toLocalFile().endsWith(QStringLiteral("/help.html")));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+TEST_F(PanelTest, HelpButtonWithoutABrowserNamesThePagesPathInAMessageBox) {
+    // The offscreen platform has no browser and no handler is set: nothing opens the page.
+    const QStringList boxes =
+        MessageBoxesDuring([this] { QTest::mouseClick(widget(按钮8), Qt::LeftButton); });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(HelpPagePath())) << boxes.first().toStdString();
+    EXPECT_TRUE(HelpPagePath().endsWith(QStringLiteral("/help.html")));
+    EXPECT_TRUE(QFileInfo(HelpPagePath()).isAbsolute());
+    // The box is gone and the window goes on as before.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(settingsShown(), 0);
 }
 
 // Runs the program until `close` ends the main window, then reports how often the
@@ -369,6 +625,46 @@ TEST(ProgramEntryDeathTest, CloseButtonEndsTheProcessWithExitCodeZero) {
 TEST(ProgramEntryDeathTest, ClosingTheWindowItselfEndsTheProcessWithExitCodeZero) {
     EXPECT_EXIT(RunProgramAndClose([](MainWindow& main) { main.close(); }),
                 ::testing::ExitedWithCode(0), "will-be-destroyed ran 1 time");
+}
+
+TEST(ProgramEntryDeathTest, QuitFromOutsideEndsTheProcessWithExitCodeZero) {
+    // As at the end of a session: the application is asked to quit with the window open.
+    EXPECT_EXIT(RunProgramAndClose([](MainWindow&) { QCoreApplication::quit(); }),
+                ::testing::ExitedWithCode(0), "will-be-destroyed ran 1 time");
+}
+
+TEST(ProgramEntryDeathTest, ADiskThatDoesNotAnswerHoldsUpTheExitForTwoSecondsAtMost) {
+    // A pipe with no reader where time.csv's new document is written first: opening it waits
+    // until a reader comes, as on a disk that does not answer.
+    const QByteArray pipe = QFile::encodeName(platform::ProgramFilePath(u".time.csv.tmp"));
+    ::unlink(pipe.constData());
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    // Should the exit wait for the disk, the pipe gets a reader after ten seconds, so that the
+    // test ends and fails instead of hanging.
+    std::promise<void> ended;
+    std::thread rescue([&pipe, done = ended.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            ::close(::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        }
+    });
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EXIT(RunProgramAndClose([](MainWindow& main) {
+                    SetControlProperty(main, 选择框1, IntProperty::Checked, 1);
+                    main.controlAs<QPushButton>(按钮3)->click();
+                    if (pipeline::ProgramOutputWriter().waitUntilWritten(QDeadlineTimer(300))) {
+                        std::_Exit(4);  // the disk did answer: nothing to show here
+                    }
+                    main.controlAs<QPushButton>(按钮5)->click();
+                }),
+                ::testing::ExitedWithCode(0), "will-be-destroyed ran 1 time");
+    // Start-up of the test process, the 300 ms above and the 2 s bound, with room to spare.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(7));
+
+    ended.set_value();
+    rescue.join();
+    ::unlink(pipe.constData());
+    QFile::remove(platform::ProgramFilePath(u"time.csv"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QHostAddress>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,20 @@ const QByteArray kBody = "{\"data\":\"fixed\"}";
 const QByteArray kAnswer = "HTTP/1.1 200 OK\r\nContent-Length:" + QByteArray::number(kBody.size()) +
                            "\r\ncontent-type:text/html; charset=utf-8\r\n\r\n" + kBody;
 constexpr int kWaitMilliseconds = 20000;
+// Python lines that read from `client` until the server ends the stream: the bytes in
+// `received`, and in `end` "eof", or "reset" when the connection was reset.
+const QString kPythonReadToEnd = QStringLiteral(R"(
+received, end = bytearray(), "eof"
+while True:
+    try:
+        chunk = client.recv(1 << 20)
+    except OSError:
+        end = "reset"
+        break
+    if not chunk:
+        break
+    received += chunk
+)");
 
 // A port nobody listens on right now.
 int FreePort() {
@@ -114,8 +130,7 @@ protected:
         QObject::connect(m_server.get(), &TcpServerComponent::clientEvent, m_server.get(), [this] {
             const QString client = m_server->currentClient();
             m_clientsSeen.append(client);
-            m_server->sendToClient(client, kAnswer);
-            m_server->disconnectClient(m_server->currentClient());
+            m_handle(client);
         });
     }
 
@@ -146,6 +161,13 @@ protected:
     int m_port = 0;
     std::unique_ptr<TcpServerComponent> m_server;
     QStringList m_clientsSeen;
+    // What the client event does with the current client.
+    std::function<void(const QString&)> m_handle = [this](const QString& client) {
+        m_server->sendToClient(client, kAnswer);
+        // Whatever became of the connection, the client stays the current one to its event's end.
+        EXPECT_EQ(m_server->currentClient(), client);
+        m_server->disconnectClient(m_server->currentClient());
+    };
 };
 
 TEST_F(TcpServerComponentTest, CurlGetsTheBodyOverIPv4AndIPv6) {
@@ -156,6 +178,13 @@ TEST_F(TcpServerComponentTest, CurlGetsTheBodyOverIPv4AndIPv6) {
         EXPECT_EQ(result.exitCode, 0) << url.toStdString() << result.err.toStdString();
         EXPECT_EQ(result.out.toStdString(), kBody.toStdString()) << url.toStdString();
     }
+    // Each client is named by its address, in its IPv4 form for an IPv4 peer of the dual-stack
+    // listener.
+    ASSERT_EQ(m_clientsSeen.size(), 2);
+    EXPECT_TRUE(m_clientsSeen[0].startsWith(QStringLiteral("127.0.0.1:")))
+        << m_clientsSeen[0].toStdString();
+    EXPECT_TRUE(m_clientsSeen[1].startsWith(QStringLiteral("[::1]:")))
+        << m_clientsSeen[1].toStdString();
     EXPECT_TRUE(allConnectionsClosed());
 }
 
@@ -177,7 +206,7 @@ sys.stdout.write("%d %s" % (response.status, response.read().decode()))
 // A client that writes its whole request before it reads anything: the answer must survive
 // however much it sends. Up to the linger limit the end is orderly, never a reset.
 TEST_F(TcpServerComponentTest, ClientThatSendsBeforeReadingReceivesTheWholeAnswer) {
-    const char* script = R"(
+    const QString script = QStringLiteral(R"(
 import socket, sys
 client = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=15)
 try:
@@ -185,18 +214,9 @@ try:
     client.shutdown(socket.SHUT_WR)
 except OSError:
     pass
-received, end = b"", "eof"
-while True:
-    try:
-        chunk = client.recv(65536)
-    except OSError:
-        end = "reset"
-        break
-    if not chunk:
-        break
-    received += chunk
+)") + kPythonReadToEnd + QStringLiteral(R"(
 sys.stdout.buffer.write(end.encode() + b"\n" + received)
-)";
+)");
     struct Case {
         int requestBytes;
         bool orderlyEnd;
@@ -220,7 +240,7 @@ sys.stdout.buffer.write(end.encode() + b"\n" + received)
 // late are taken quietly, where a server that had already closed would answer them with a reset.
 TEST_F(TcpServerComponentTest, AfterTheAnswerTheServerReadsUntilTheClientCloses) {
     const char* script = R"(
-import socket, sys, time
+import hashlib, socket, sys, time
 client = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=15)
 client.sendall(b"GET / HTTP/1.1\r\n\r\n")
 received = b""
@@ -304,6 +324,71 @@ TEST_F(TcpServerComponentTest, CurrentClientNamesTheClientOnlyInsideItsEvent) {
     EXPECT_NE(m_clientsSeen[0], m_clientsSeen[1]);
     EXPECT_EQ(m_server->currentClient(), "");
     EXPECT_FALSE(m_server->sendToClient(m_clientsSeen[0], "late"));
+}
+
+// Only the text the component gave names the client: a text that merely looks like it (the
+// serial number alone or with another address, the number written otherwise, the address
+// alone) neither sends to nor closes the connection.
+TEST_F(TcpServerComponentTest, OnlyTheClientsOwnTextReachesIt) {
+    QList<bool> forgedSends;
+    m_handle = [&](const QString& client) {
+        const qsizetype mark = client.lastIndexOf(u'#');
+        ASSERT_GT(mark, 0) << client.toStdString();
+        const QString serial = client.mid(mark + 1);
+        const QString forgeries[] = {
+            QString(),
+            u'#' + serial,
+            QStringLiteral("10.9.8.7:1#") + serial,
+            client.left(mark + 1) + u'0' + serial,
+            client + u' ',
+            client.left(mark),
+        };
+        for (const QString& forged : forgeries) {
+            forgedSends.append(m_server->sendToClient(forged, "forged"));
+            m_server->disconnectClient(forged);
+        }
+        EXPECT_TRUE(m_server->sendToClient(client, kAnswer));
+        m_server->disconnectClient(client);
+    };
+    EXPECT_EQ(RawClient(m_port).readToEnd().toStdString(), kAnswer.toStdString());
+    EXPECT_EQ(forgedSends, QList<bool>(6, false));
+    EXPECT_TRUE(allConnectionsClosed());
+}
+
+// An answer far larger than the system takes at once, given in two parts, arrives whole and in
+// order, also at a client that closed its sending side right after its request and reads only
+// afterwards; the connection then ends in order and is closed.
+TEST_F(TcpServerComponentTest, ALargeAnswerArrivesWholeEvenAfterTheClientStoppedSending) {
+    const QString script = QStringLiteral(R"(
+import hashlib, socket, sys, time
+client = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=15)
+client.sendall(b"GET / HTTP/1.1\r\n\r\n")
+if sys.argv[2] == "half-close":
+    client.shutdown(socket.SHUT_WR)
+time.sleep(0.3)
+)") + kPythonReadToEnd + QStringLiteral(R"(
+print(end, len(received), hashlib.sha256(received).hexdigest())
+)");
+    QByteArray large(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>('a' + i % 23);
+    }
+    const QByteArray tail = "-and the tail";
+    m_handle = [&](const QString& client) {
+        m_server->sendToClient(client, large);
+        m_server->sendToClient(client, tail);
+        m_server->disconnectClient(client);
+    };
+    for (const char* mode : {"half-close", "open"}) {
+        const ProcessResult result = run("python3", {"-c", script, QString::number(m_port), mode});
+        ASSERT_TRUE(result.finished) << mode;
+        EXPECT_EQ(result.exitCode, 0) << mode << result.err.toStdString();
+        const QByteArray expected =
+            "eof " + QByteArray::number(large.size() + tail.size()) + ' ' +
+            QCryptographicHash::hash(large + tail, QCryptographicHash::Sha256).toHex() + '\n';
+        EXPECT_EQ(result.out.toStdString(), expected.toStdString()) << mode;
+        EXPECT_TRUE(allConnectionsClosed()) << mode;
+    }
 }
 
 TEST_F(TcpServerComponentTest, WritingTheListeningPort) {
