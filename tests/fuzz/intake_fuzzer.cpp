@@ -38,7 +38,6 @@
 #include "pipeline/pipeline_handlers.h"
 #include "pipeline/receive_text.h"
 #include "pipeline/text_values.h"
-#include "platform/text_codec.h"
 #include "shell/control_names.h"
 #include "shell/controls.h"
 #include "shell/main_window.h"
@@ -335,24 +334,18 @@ void Run::checkAnswer() {
     const QByteArray body = answer.sliced(headEnd + 4);
     Require(head.startsWith("HTTP/1.1 200 OK\r\nDate:") &&
                 head.contains("\r\nContent-Length:" + QByteArray::number(body.size()) + "\r\n") &&
-                head.endsWith("\r\ncontent-type:text/html; charset=utf-8\r\n\r\n"),
+                head.endsWith("\r\ncontent-type:text/html; charset=utf-8\r\nConnection: close\r\n\r\n"),
             "answer head", QString::fromLatin1(head));
 
-    // The body as text, before and after its trip through code page 936.
-    auto roundTrip = [](const QString& text) {
-        return platform::FromCodePage936(platform::ToCodePage936(text));
-    };
+    // The body is the body text in UTF-8, byte for byte, and reads back as the published values.
     const QString bodyText = pipeline::JsonAnswerBody(record, status1, status2);
-    const QString sentText = platform::FromCodePage936(body);
-    Require(sentText == roundTrip(bodyText), "the body bytes are not the body text", sentText);
+    Require(body == bodyText.toUtf8(), "the body bytes are not the body text",
+            QString::fromUtf8(body));
     struct Expected {
         QString text;
         QString s1, s2;
     };
-    QList<Expected> texts = {{sentText, roundTrip(status1), roundTrip(status2)}};
-    if (sentText != bodyText) {
-        texts.append({bodyText, status1, status2});
-    }
+    const QList<Expected> texts = {{QString::fromUtf8(body), status1, status2}};
     for (const Expected& e : texts) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(e.text.toUtf8(), &error);
