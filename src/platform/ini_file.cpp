@@ -60,7 +60,8 @@ std::optional<QByteArrayView> SectionName(QByteArrayView body) {
     if (!text.startsWith('[')) {
         return std::nullopt;
     }
-    const qsizetype close = text.indexOf(']');
+    // A two-byte character may end in the byte of "]"; only the character closes the name.
+    const qsizetype close = FindText936(text, "]", 0);
     if (close < 0) {
         return std::nullopt;
     }

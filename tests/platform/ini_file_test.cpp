@@ -53,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ValueUpToTheLineEnd", "[s]\nk=a=b\n", "s", "k", "a=b"},
         ReadCase{"LastLineWithoutLineEnd", "[s]\r\nk=7", "s", "k", "7"},
         ReadCase{"EmptyValue", "[s]\r\nk=\r\n", "s", "k", ""},
-        ReadCase{"HeaderWithoutClosingBracketOpensNothing", "[s]\r\n[t\r\nk=1\r\n", "t", "k", ""}));
+        ReadCase{"HeaderWithoutClosingBracketOpensNothing", "[s]\r\n[t\r\nk=1\r\n", "t", "k", ""},
+        // 郵 is 0xE0 0x5D: its second byte is no closing bracket.
+        ReadCase{"SecondByteLikeABracketInASectionName", Gbk(u"[郵]\r\nk=1\r\n"), Gbk(u"郵"), "k",
+                 "1"},
+        ReadCase{"HeaderClosedAfterASecondByteLikeABracket", Gbk(u"[a郵b] x\r\nk=1\r\n"),
+                 Gbk(u"a郵b"), "k", "1"}));
 
 struct WriteCase {
     const char* label;
@@ -100,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "[t]\r\nb=2\r\n[s]\r\nk=3\r\n"},
         WriteCase{"UnknownLinesKeptByteForByte",
                   "\xEF\xBB\xBFjunk\r\n[s]\r\n  ;note \r\nnoequals\r\nk=1\n\n", "s", "k", "-4",
-                  "\xEF\xBB\xBFjunk\r\n[s]\r\n  ;note \r\nnoequals\r\nk=-4\n\n"}));
+                  "\xEF\xBB\xBFjunk\r\n[s]\r\n  ;note \r\nnoequals\r\nk=-4\n\n"},
+        WriteCase{"SectionNameWithASecondByteLikeABracket", Gbk(u"[轢郵]\r\nk=1\r\n"), Gbk(u"轢郵"),
+                  "k", "2", Gbk(u"[轢郵]\r\nk=2\r\n")}));
 
 }  // namespace
 }  // namespace quorvane::platform
