@@ -41,6 +41,8 @@ void Require(bool holds, const char* what, QByteArrayView detail = {}) {
     }
 }
 
+// The model's own blank and trim rules, written apart from the reader's on purpose: a fault in
+// either then shows against the other.
 bool IsBlank(char byte) {
     return byte == ' ' || byte == '\t';
 }
