@@ -355,8 +355,6 @@ def run(args, workdir):
         check_boxes(window, accessibility, ("选择框6",))
         window.click("按钮1")
         accessibility.wait_for_state(STARTED)
-        # The first byte completes the window's sample frame; from then on frames are whole.
-        controller.send(b"\x00")
 
         commands, replies, results = (context.Queue() for _ in range(3))
         sender = context.Process(target=sender_main,

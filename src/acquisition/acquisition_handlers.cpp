@@ -51,6 +51,9 @@ void OnStartClicked(MainWindow& window) {
     }
 
     if (opened) {
+        // The controller's first frame starts a new receive text: neither the window's sample
+        // frame nor the bytes a stop left in mid-frame are decoded with it.
+        SetControlProperty(window, names::编辑框1, TextProperty::Text, QString());
         ShowState(window, QStringLiteral("开始获取数据"));
         SetAcquisitionControls(window, 1);
     } else {

@@ -1,3 +1,4 @@
+#include "acquisition/timed_message_box.h"
 #include "pipeline/http_answer.h"
 #include "pipeline/log_writer.h"
 #include "pipeline/pipeline_handlers.h"
@@ -10,6 +11,8 @@ namespace quorvane::pipeline {
 using namespace quorvane::shell;
 
 namespace {
+
+constexpr qint32 kListenFailedBoxMs = 3000;
 
 // What the answer is made of, apart from the date and time: the revisions of the seven fields
 // of the clock state and the default-game-mode switch.
@@ -46,6 +49,15 @@ void OnServerClientEvent(MainWindow& window) {
     }
     SendToClient(window, names::服务器1, GetCurrentClient(window, names::服务器1), memo.bytes);
     DisconnectClient(window, names::服务器1, GetCurrentClient(window, names::服务器1));
+}
+
+void OnServerListenFailed(MainWindow&, int port) {
+    // Graphics programs poll the answer; without it they show a frozen clock on air, so the
+    // operator hears of it at once. The server tries again with every decoded frame.
+    acquisition::ShowTimedMessageBox(
+        QStringLiteral("端口%1已被其他程序占用，json数据无法获取，请关闭占用该端口的程序！").arg(port),
+        acquisition::kMessageBoxOk, QStringLiteral("HTTP输出失败"), std::nullopt,
+        kListenFailedBoxMs);
 }
 
 }  // namespace quorvane::pipeline

@@ -46,7 +46,11 @@ void OnSerialByteReceived(MainWindow& window, int value) {
     }
 
     const QString frameText = GetControlProperty(window, names::编辑框1, Text);
-    DecodeFrame(window, frameText);
+    // A frame whose start was lost reaches none of the outputs; the last-frame label and the
+    // data log still show what came over the line.
+    if (HoldsWholeFrame(frameText)) {
+        DecodeFrame(window, frameText);
+    }
     SetControlProperty(window, names::透明标签1, Text, frameText);
     if (GetControlProperty(window, names::选择框6, IntProperty::Checked) == 1) {
         // The line carries the moment the frame came; the writer appends it to the data log.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pipeline/frame_decoder.h"
+
 namespace quorvane::pipeline {
 
 qsizetype NewFrameEndSearchStart(qsizetype textLength, qsizetype appendedLength) {
@@ -13,6 +15,11 @@ bool HoldsFrameEnd(QStringView text, qsizetype from) {
         return false;
     }
     return text.indexOf(kFrameEndMarker, std::max<qsizetype>(0, from), Qt::CaseSensitive) >= 0;
+}
+
+bool HoldsWholeFrame(QStringView frameText) {
+    const qsizetype end = frameText.indexOf(kFrameEndMarker, 0, Qt::CaseSensitive);
+    return end >= 0 && SplitFrameItems(frameText.first(end)).size() >= kFrameItemsNeeded;
 }
 
 }  // namespace quorvane::pipeline

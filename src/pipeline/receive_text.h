@@ -19,4 +19,9 @@ qsizetype NewFrameEndSearchStart(qsizetype textLength, qsizetype appendedLength)
 // Whether the frame end occurs in `text` at or after position `from` (counted from 0).
 bool HoldsFrameEnd(QStringView text, qsizetype from = 0);
 
+// Whether a completed frame text carries the six items a decode reads before its frame end. A
+// frame whose start was lost (a stray byte, a cut frame) has its end among those items, and its
+// marker bytes would be read as clock values.
+bool HoldsWholeFrame(QStringView frameText);
+
 }  // namespace quorvane::pipeline

@@ -231,6 +231,8 @@ void MainWindow::bindEvents() {
             [this] { OnSerialPortFailed(*this); });
     connect(controlAs<TcpServerComponent>(服务器1), &TcpServerComponent::clientEvent, this,
             [this] { OnServerClientEvent(*this); });
+    connect(controlAs<TcpServerComponent>(服务器1), &TcpServerComponent::listenFailed, this,
+            [this](int port) { OnServerListenFailed(*this, port); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

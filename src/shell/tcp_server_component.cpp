@@ -89,10 +89,19 @@ void TcpServerComponent::setListeningPort(int port) {
     delete m_acceptNotifier;
     m_acceptNotifier = nullptr;
     m_port = 0;
-    if (m_epoll < 0 || port <= 0 || port > 65535 ||
-        !m_server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+    if (m_epoll < 0 || port <= 0 || port > 65535) {
         return;
     }
+    if (!m_server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+        if (!m_listenFailureRaised) {
+            m_listenFailureRaised = true;
+            // Raised from the event loop, so that the handler may wait on the operator and a
+            // failure while the window is being built still reaches it.
+            QTimer::singleShot(0, this, [this, port] { emit listenFailed(port); });
+        }
+        return;
+    }
+    m_listenFailureRaised = false;
     m_port = port;
     // The server binds and listens; the component takes the connections itself, a batch at a
     // time, so that one busy listener cannot starve every other socket of the event loop.

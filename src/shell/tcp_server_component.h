@@ -36,7 +36,8 @@ public:
     // 0 when not listening.
     int listeningPort() const;
     // 0 closes the listener; the port it already listens on keeps it listening without a
-    // break; any other port rebinds. A port that cannot be bound leaves it not listening.
+    // break; any other port rebinds. A port that cannot be bound leaves it not listening and
+    // raises listenFailed().
     void setListeningPort(int port);
 
     // The client whose event is being handled, as "<address>:<port>#<serial number>"; ""
@@ -52,6 +53,9 @@ public:
 
 signals:
     void clientEvent();
+    // A port could not be bound (another program holds it). Raised from the event loop, once
+    // for a run of failed attempts: not again until a listen has succeeded in between.
+    void listenFailed(int port);
 
 private:
     // Time a connection may stay open before its handler disconnects it, and again for the
@@ -114,6 +118,8 @@ private:
     QSocketNotifier* m_readyNotifier = nullptr;
     QTimer* m_sweep = nullptr;
     int m_port = 0;
+    // The last attempt to listen failed and listenFailed() has been raised for it.
+    bool m_listenFailureRaised = false;
     // The client of the event being handled (serial number 0 outside one); its text is made
     // from this copy, so that it names the client to the event's end, whatever became of the
     // connection meanwhile.

@@ -111,9 +111,6 @@ class Frame:
         return (time_text, shot, str(self.status1), str(self.status2), time_status, shot_status)
 
 
-# The frame the window holds in its receive field from the start; the first byte received
-# completes it.
-SAMPLE_FRAME = Frame(9, 59, 0, 23, 0, status1=0x21, status2=0x00, spare=0x04)
 START_UP_RECORD = ("0.0", "0.0", "", "", "1", "1")
 
 

@@ -28,7 +28,7 @@ import sys
 import tempfile
 import time
 
-from operator_session import (FIRST_VIRTUAL_COM_NUMBER, SAMPLE_FRAME, START_HINT,
+from operator_session import (FIRST_VIRTUAL_COM_NUMBER, START_HINT,
                               START_UP_RECORD, STARTED, STOPPED, Accessibility, Controller, Frame,
                               ProgramDirectory, Window, answer_body, ask_http, check_boxes, documents,
                               json_body, start_program, stop_process)
@@ -165,11 +165,9 @@ def run_session(args, workdir):
         if directory.read("config.ini") != config:
             raise Failure(f"config.ini after the start: {directory.read('config.ini')!r}")
 
-        # The first byte completes the sample frame that the receive field holds from the start.
-        controller.send(b"\x00")
-        previous = Outputs.expected(SAMPLE_FRAME.record(),
-                                    (SAMPLE_FRAME.game_caption(), SAMPLE_FRAME.shot_caption()))
-        outputs.wait_for_frame("the sample frame", start_up, previous)
+        # The start emptied the receive field: the controller's first frame is the first one
+        # published.
+        previous = start_up
 
         slowest, next_send = 0.0, time.monotonic()
         for number, frame in enumerate(game_frames(), 1):

@@ -223,16 +223,17 @@ void Run::checkClockFields() {
             "the shot clock display differs from its fields", TextOf(二十四秒时间));
 }
 
-// A frame from the serial bytes alone: items 1 to 6 are its first six bytes.
+// A frame from the serial bytes alone: items 1 to 6 are its first six bytes, and a frame with
+// fewer than six bytes before its 0xAB 0xCD is not decoded.
 void Run::checkDecode(QByteArrayView frame, const Clock& before) {
     const Clock after = ReadClock();
     auto number = [&](int index) { return QString::number(static_cast<uint8_t>(frame[index])); };
-    if (frame.size() < pipeline::kFrameItemsNeeded) {
+    if (frame.indexOf(QByteArrayView("\xAB\xCD")) < pipeline::kFrameItemsNeeded) {
         Require(after.minutes == before.minutes && after.seconds == before.seconds &&
                     after.tenths == before.tenths && after.shotSeconds == before.shotSeconds &&
                     after.shotTenths == before.shotTenths && after.status1 == before.status1 &&
                     after.status2 == before.status2,
-                "a frame of fewer than six bytes changed a field");
+                "a frame with fewer than six bytes before its end changed a field");
         return;
     }
     Require(after.status1 == number(0) && after.status2 == number(1), "status bytes misread",
@@ -416,15 +417,14 @@ void Run::serialByte(int value) {
             m_model.pending = m_model.pending.right(pipeline::kReceiveTextMaxUnits);
         }
     } else if (frameDone) {
-        m_oddFields = m_oddFields ||
-                      pipeline::SplitFrameItems(appended).size() >= pipeline::kFrameItemsNeeded;
+        m_oddFields = m_oddFields || pipeline::HoldsWholeFrame(appended);
         m_model.pending.clear();
         m_model.valid = true;
     }
 
     if (frameDone) {
         checkClockFields();
-        if (pipeline::SplitFrameItems(appended).size() >= pipeline::kFrameItemsNeeded) {
+        if (pipeline::HoldsWholeFrame(appended)) {
             checkPublished();
         }
         checkAnswer();

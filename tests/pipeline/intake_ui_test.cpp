@@ -5,17 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "acquisition/acquisition_handlers.h"
 #include "pipeline/output_writer.h"
 #include "pipeline/receive_text.h"
 #include "platform/program_directory.h"
@@ -26,6 +32,7 @@
 #include "shell/serial_port_component.h"
 #include "shell/tcp_server_component.h"
 #include "shell/window_services.h"
+#include "support/curl_client.h"
 #include "support/file_contents.h"
 #include "support/pty_pair.h"
 
@@ -34,6 +41,7 @@ namespace {
 
 using namespace quorvane::names;
 using namespace quorvane::shell;
+using quorvane::testing::FetchWithCurl;
 using quorvane::testing::ReadWholeFile;
 using quorvane::testing::WaitUntil;
 constexpr auto Text = TextProperty::Text;
@@ -64,14 +72,15 @@ QString OutputPath(const char* name) {
 
 void RemoveOutputs() {
     for (const char* name : {"time.csv", "time.xml", "time.txt", "数据日志.log", ".time.csv.tmp",
-                             ".time.xml.tmp", ".time.txt.tmp"}) {
+                             ".time.xml.tmp", ".time.txt.tmp", "config.ini"}) {
         const QString path = platform::ProgramFilePath(QString::fromUtf8(name));
         QDir(path).removeRecursively();
         QFile::remove(path);
     }
 }
 
-// The main window with its serial port open on a pseudo-terminal, the decoder on model 1.
+// The main window, its port box offering a pseudo-terminal, the decoder on model 1; start()
+// begins acquisition as the operator's start button does.
 class IntakeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,9 +89,6 @@ protected:
         qputenv("QUORVANE_SERIAL_PORTS", pty.portPath().toLocal8Bit());
         CurrentDeviceModel = 1;
         window = new shell::MainWindow();
-        SetControlProperty(*window, 端口1, IntProperty::PortNumber,
-                           quorvane::testing::kFirstVirtualComNumber);
-        ASSERT_TRUE(OpenSerialPort(*window, 端口1));
     }
     void TearDown() override {
         outputsWritten();
@@ -96,6 +102,20 @@ protected:
     void check(const QString& box, bool on) {
         SetControlProperty(*window, box, IntProperty::Checked, on ? 1 : 0);
     }
+    // Chooses the pseudo-terminal in the port box and clicks the start button.
+    void start() {
+        RefreshPortList(*window);
+        int item = GetComboItemCount(*window, 组合框1) - 1;
+        while (item >= 0 &&
+               GetComboItemData(*window, 组合框1, item) != quorvane::testing::kFirstVirtualComNumber) {
+            --item;
+        }
+        ASSERT_GE(item, 0);
+        SetControlProperty(*window, 组合框1, IntProperty::CurrentItem, item);
+        window->controlAs<QPushButton>(按钮1)->click();
+        ASSERT_EQ(GetControlProperty(*window, 按钮2, IntProperty::Disabled), 0);
+    }
+    void stop() { window->controlAs<QPushButton>(按钮2)->click(); }
     // Sends the bytes and waits until every one has reached the receive field and the field
     // holds what they leave behind.
     void send(const QByteArray& bytes, const QString& receiveTextAfter) {
@@ -111,27 +131,97 @@ protected:
     static bool outputsWritten() {
         return ProgramOutputWriter().waitUntilWritten(QDeadlineTimer(10000));
     }
-    // Empties the receive field the way the first byte after start-up does.
-    void consumeSampleFrame() {
-        send(QByteArray(1, '\x00'), QString());
-        ASSERT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD 00 "));
+    // What each output shows now: the two displays, the three files and the HTTP body.
+    QList<QByteArray> outputs() {
+        outputsWritten();
+        return {text(节时间).toUtf8(), text(二十四秒时间).toUtf8(),
+                ReadWholeFile(OutputPath("time.csv")), ReadWholeFile(OutputPath("time.xml")),
+                ReadWholeFile(OutputPath("time.txt")), FetchWithCurl(HttpPort)};
     }
 
     quorvane::testing::PtyPair pty;
     QPointer<shell::MainWindow> window;
 };
 
-TEST_F(IntakeTest, FirstByteAfterStartUpCompletesTheSampleFrameAndIsLost) {
-    EXPECT_EQ(text(节时间), QStringLiteral("0:0.0"));
-    send(QByteArray(1, '\x21'), QString());
-    EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 3B 09 00 17 04 AB CD 21 "));
-    EXPECT_EQ(text(节时间), QStringLiteral("9:59.0"));
+TEST_F(IntakeTest, AStartBeginsAnEmptyReceiveTextSoTheFirstFrameIsTheControllersOwn) {
+    check(选择框1, true);
+    check(选择框3, true);
+    // Before any start the field holds the window's sample frame.
+    ASSERT_EQ(text(编辑框1), SampleFrameText);
+    start();
+    EXPECT_EQ(text(编辑框1), QString());
+    send(QByteArray::fromHex("21000501001800ABCD"), QString());  // 1:05, shot clock 24
+    EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 05 01 00 18 00 AB CD "));
+    EXPECT_EQ(text(节时间), QStringLiteral("1:05.0"));
+    EXPECT_EQ(text(二十四秒时间), QStringLiteral("24.0"));
+    EXPECT_EQ(text(编辑框3), QStringLiteral("0"));
+    ASSERT_TRUE(outputsWritten());
+    EXPECT_EQ(ReadWholeFile(OutputPath("time.csv")).split('\n').value(1), "1:05,24,33,0,0,0");
+    EXPECT_TRUE(FetchWithCurl(HttpPort).contains(
+        R"("time":"1:05","ShotClock":"24","status1":"33","status2":"0")"));
+
+    // A stop in mid-frame leaves its bytes in the field; the next start begins anew.
+    send(QByteArray::fromHex("210004"), QStringLiteral("21 00 04 "));
+    stop();
+    EXPECT_EQ(text(编辑框1), QStringLiteral("21 00 04 "));
+    start();
+    EXPECT_EQ(text(编辑框1), QString());
+    send(QByteArray::fromHex("21000401001700ABCD"), QString());
+    EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 04 01 00 17 00 AB CD "));
+    EXPECT_EQ(text(节时间), QStringLiteral("1:04.0"));
     EXPECT_EQ(text(二十四秒时间), QStringLiteral("23.0"));
-    EXPECT_EQ(text(编辑框2), QStringLiteral("33"));
+}
+
+TEST_F(IntakeTest, AFrameWhoseStartWasLostReachesNoOutputButTheDataLog) {
+    start();
+    for (const QString& box : {选择框1, 选择框2, 选择框3, 选择框4, 选择框6}) {
+        check(box, true);
+    }
+    send(kSampleFrame, QString());
+    // Off from here: a decoded frame would close the listener.
+    check(选择框3, false);
+    const QList<QByteArray> published = outputs();
+    ASSERT_EQ(published.value(2), kSampleCsv);
+
+    // Fewer than six bytes before the end marker: the stray pair, the marker alone, five bytes.
+    const QByteArray lost[] = {QByteArray::fromHex("0501ABCD"), QByteArray::fromHex("ABCD"),
+                               QByteArray::fromHex("2100050100ABCD")};
+    for (const QByteArray& frame : lost) {
+        const QString units = QString::fromLatin1(frame.toHex(' ').toUpper() + ' ');
+        SCOPED_TRACE(units.toStdString());
+        send(frame, QString());
+        EXPECT_EQ(text(透明标签1), units);
+        EXPECT_EQ(outputs(), published);
+        EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), HttpPort);
+    }
+    const QList<QByteArray> lines = ReadWholeFile(OutputPath("数据日志.log")).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(lines[i + 1].endsWith("   " + lost[i].toHex(' ').toUpper() + " \r"))
+            << lines[i + 1].toStdString();
+    }
+
+    // Six bytes before the marker are a whole frame, under either model, with or without the
+    // seventh byte.
+    struct Whole {
+        int model;
+        QByteArray frame;
+        const char* gameClock;
+    };
+    const Whole whole[] = {{1, QByteArray::fromHex("210005010018ABCD"), "1:05.0"},
+                           {2, QByteArray::fromHex("21000105001804ABCD"), "1:05.0"},
+                           {2, QByteArray::fromHex("210002060018ABCD"), "2:06.0"}};
+    for (const Whole& w : whole) {
+        CurrentDeviceModel = w.model;
+        send(w.frame, QString());
+        EXPECT_EQ(text(节时间), QLatin1String(w.gameClock));
+        EXPECT_EQ(text(二十四秒时间), QStringLiteral("24.0"));
+        EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), 0);
+    }
 }
 
 TEST_F(IntakeTest, SampleFrameFromTheLineShowsBothClocksAndWritesTheThreeDocuments) {
-    consumeSampleFrame();
+    start();
     for (const QString& box : {选择框1, 选择框2, 选择框4}) {
         check(box, true);
     }
@@ -156,7 +246,7 @@ TEST_F(IntakeTest, SampleFrameFromTheLineShowsBothClocksAndWritesTheThreeDocumen
 }
 
 TEST_F(IntakeTest, OnlyTheBytePairABCDEndsAFrame) {
-    consumeSampleFrame();
+    start();
     // 0xAB then 0xCC, and the letters spread over 0x0A 0xBC 0xD0, end nothing.
     send(QByteArray::fromHex("ABCC0ABCD0"), QStringLiteral("AB CC 0A BC D0 "));
     send(QByteArray::fromHex("ABCD"), QString());
@@ -164,27 +254,26 @@ TEST_F(IntakeTest, OnlyTheBytePairABCDEndsAFrame) {
 }
 
 TEST_F(IntakeTest, DataBytesABCDEndAFrameEarlyAndTheRestStartsTheNext) {
-    consumeSampleFrame();
-    // The sample frame was decoded with the HTTP switch off, so the server stopped listening.
-    ASSERT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), 0);
-    check(选择框3, true);
+    start();
     CurrentDeviceModel = 2;
-    const QString clockBefore = text(节时间);
-    // "21 00 AB CD " has fewer than six items: shown and emptied, but nothing is decoded.
+    // "21 00 AB CD " has its end among the first six items: shown and emptied, not decoded.
     send(QByteArray::fromHex("2100ABCD3B0900"), QStringLiteral("3B 09 00 "));
     EXPECT_EQ(text(透明标签1), QStringLiteral("21 00 AB CD "));
-    EXPECT_EQ(text(节时间), clockBefore);
-    EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), 0);
+    EXPECT_EQ(text(节时间), QStringLiteral("0:0.0"));
 
-    // The rest is decoded with the next end marker: items 3B 09 00 17 04 AB.
+    // The rest ends with the next end marker, again after only five items.
     send(QByteArray::fromHex("1704ABCD"), QString());
     EXPECT_EQ(text(透明标签1), QStringLiteral("3B 09 00 17 04 AB CD "));
-    EXPECT_EQ(text(编辑框2), QStringLiteral("59"));
-    EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), HttpPort);
+    EXPECT_EQ(text(编辑框2), QString());
+
+    // The frame after them is whole.
+    send(kSampleFrame, QString());
+    EXPECT_EQ(text(节时间), QStringLiteral("59:09.0"));
+    EXPECT_EQ(text(编辑框2), QStringLiteral("33"));
 }
 
 TEST_F(IntakeTest, WithoutAnEndMarkerTheNewestUnitsStayWithinTheBound) {
-    consumeSampleFrame();
+    start();
     QByteArray noise;
     for (int i = 0; i < 1000; ++i) {
         noise.append(static_cast<char>(i % 0xAB));
@@ -201,7 +290,7 @@ TEST_F(IntakeTest, WithoutAnEndMarkerTheNewestUnitsStayWithinTheBound) {
 }
 
 TEST_F(IntakeTest, TextChangedByTheOperatorIsSearchedWhole) {
-    consumeSampleFrame();
+    start();
     send(QByteArray::fromHex("21"), QStringLiteral("21 "));
     SetControlProperty(*window, 编辑框1, Text, QStringLiteral("21 00 3B 09 00 17 04 AB CD "));
     send(QByteArray::fromHex("05"), QString());
@@ -212,7 +301,7 @@ TEST_F(IntakeTest, TextChangedByTheOperatorIsSearchedWhole) {
 }
 
 TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
-    consumeSampleFrame();
+    start();
     const QString log = OutputPath("数据日志.log");
     EXPECT_FALSE(QFile::exists(log));
     check(选择框6, true);
@@ -232,7 +321,7 @@ TEST_F(IntakeTest, DataLogWritesOneLinePerFrameOnlyWhileSwitchedOn) {
 }
 
 TEST_F(IntakeTest, EachFileSwitchWritesOnlyItsOwnFile) {
-    consumeSampleFrame();
+    start();
     struct Case {
         const char* name;
         const QString* box;  // the one switch on; none when null
@@ -257,7 +346,7 @@ TEST_F(IntakeTest, EachFileSwitchWritesOnlyItsOwnFile) {
 }
 
 TEST_F(IntakeTest, AStalledDataLogHoldsUpNoFrameAndThenCatchesUpInOrder) {
-    consumeSampleFrame();
+    start();
     ASSERT_TRUE(outputsWritten());
     // A pipe with no reader where the data log goes: opening it waits until a reader comes, as
     // a disk that does not answer keeps a write waiting.
@@ -308,7 +397,7 @@ TEST_F(IntakeTest, AStalledDataLogHoldsUpNoFrameAndThenCatchesUpInOrder) {
 }
 
 TEST_F(IntakeTest, AFileThatCannotBeReplacedLeavesTheOtherOutputsAndThePortStep) {
-    consumeSampleFrame();
+    start();
     check(选择框1, true);
     check(选择框2, true);
     check(选择框4, true);
@@ -324,7 +413,7 @@ TEST_F(IntakeTest, AFileThatCannotBeReplacedLeavesTheOtherOutputsAndThePortStep)
 }
 
 TEST_F(IntakeTest, AReaderNeverMeetsAPartialDocumentWhileFramesStream) {
-    consumeSampleFrame();
+    start();
     check(选择框2, true);
     send(kSampleFrame, QString());
     ASSERT_TRUE(outputsWritten());
@@ -408,7 +497,7 @@ print('whole=%d broken=%d' % (whole, len(received) - whole))
 
 TEST_F(IntakeTest, FramesGoOnBeingDecodedWhileAThousandClientsConnectAtOnce) {
     constexpr int kClients = 1000;
-    consumeSampleFrame();
+    start();
     check(选择框3, true);
     send(kSampleFrame, QString());
     ASSERT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), HttpPort);
@@ -472,6 +561,43 @@ TEST_F(IntakeTest, FramesGoOnBeingDecodedWhileAThousandClientsConnectAtOnce) {
                       [](int answered) { return answered > 0 && answered < kClients; });
     EXPECT_GE(sentDuring, 5);
     EXPECT_GE(decodedDuring, sentDuring / 2) << "of " << sentDuring << " frames sent meanwhile";
+}
+
+TEST_F(IntakeTest, APortHeldByAnotherProgramIsToldOnceAndAnsweredOnFreeing) {
+    // Every message box that opens: its title and text; closed at once.
+    QStringList boxes;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.append(box->windowTitle() + u'|' + box->text());
+            box->done(0);
+        }
+    });
+    watch.start(20);
+
+    // Another program holds the port when the window starts.
+    delete window.data();
+    auto occupant = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(occupant->listen(QHostAddress::Any, HttpPort));
+    window = new shell::MainWindow();
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.isEmpty(); }));
+    EXPECT_EQ(boxes.value(0), QStringLiteral("HTTP输出失败|端口8180已被其他程序占用，json数据无法获取，"
+                                             "请关闭占用该端口的程序！"));
+
+    // Frames keep trying to listen, without telling again.
+    start();
+    check(选择框3, true);
+    send(FrameWithShotClock(20), QString());
+    send(FrameWithShotClock(19), QString());
+    EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), 0);
+
+    // Freed: the next frame makes the program answer.
+    occupant.reset();
+    send(FrameWithShotClock(18), QString());
+    EXPECT_EQ(GetControlProperty(*window, 服务器1, IntProperty::ListeningPort), HttpPort);
+    EXPECT_TRUE(FetchWithCurl(HttpPort).contains(R"("time":"9:59","ShotClock":"18")"));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
 }
 
 TEST_F(IntakeTest, DecodeNowDecodesTheReceiveFieldAndLeavesItAsItIs) {

@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -425,6 +426,38 @@ TEST_F(TcpServerComponentTest, WritingTheListeningPort) {
     EXPECT_EQ(m_server->listeningPort(), m_port);
     EXPECT_EQ(RawClient(m_port).readToEnd().toStdString(), kAnswer.toStdString());
     EXPECT_TRUE(allConnectionsClosed());
+}
+
+TEST_F(TcpServerComponentTest, AFailedListenIsRaisedOnceUntilAListenSucceeds) {
+    m_server->setListeningPort(0);
+    auto occupant = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(occupant->listen(QHostAddress::Any, static_cast<quint16>(m_port)));
+
+    // Held from the start: raised from the event loop, not inside the constructor.
+    TcpServerComponent held(m_port);
+    QSignalSpy failed(&held, &TcpServerComponent::listenFailed);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_TRUE(failed.wait(kWaitMilliseconds));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toInt(), m_port);
+
+    // Further attempts, with a closed listener between them, are the same failure.
+    held.setListeningPort(m_port);
+    held.setListeningPort(0);
+    held.setListeningPort(m_port);
+    QTest::qWait(50);
+    EXPECT_EQ(failed.count(), 1);
+
+    // Freed: it listens, and a new failure after that is raised again.
+    occupant.reset();
+    held.setListeningPort(m_port);
+    EXPECT_EQ(held.listeningPort(), m_port);
+    held.setListeningPort(0);
+    occupant = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(occupant->listen(QHostAddress::Any, static_cast<quint16>(m_port)));
+    held.setListeningPort(m_port);
+    EXPECT_TRUE(failed.wait(kWaitMilliseconds));
+    EXPECT_EQ(failed.count(), 2);
 }
 
 }  // namespace
