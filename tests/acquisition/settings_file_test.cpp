@@ -1,8 +1,14 @@
 #include "acquisition/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +21,52 @@ namespace {
 
 using quorvane::testing::ReadWholeFile;
 using namespace Qt::Literals::StringLiterals;
+
+// While it lives, no file of this process may grow past `bytes`: a write beyond fails as on a
+// full disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        const rlimit lowered{bytes, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*handler_)(int) = nullptr;
+};
+
+// While it lives, the calling thread reaches files as the user nobody, without root's right to
+// read any file; other threads keep their own. Without root it changes nothing.
+class FilesAsNobody {
+public:
+    FilesAsNobody() : before_(setfsuid(65534)) {}
+    ~FilesAsNobody() { setfsuid(before_); }
+    FilesAsNobody(const FilesAsNobody&) = delete;
+    FilesAsNobody& operator=(const FilesAsNobody&) = delete;
+
+private:
+    uid_t before_;
+};
+
+QStringList FilesBelow(const QString& directory) {
+    QStringList files;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(QDir(directory).relativeFilePath(it.next()));
+    }
+    files.sort();
+    return files;
+}
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -58,6 +110,39 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsLeftAlone) {
     EXPECT_TRUE(QFileInfo(path()).isDir());
     EXPECT_EQ(ReadIniFileValue(path(), u"com口"_s, u"com口"_s), QString());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".config.ini.tmp"))));
+}
+
+TEST_F(IniFileTest, AWriteThatFindsNoRoomLeavesTheOldFileWhole) {
+    const QByteArray before = platform::ToCodePage936(u"[显示]\r\nskin=10\r\n[com口]\r\ncom口=3\r\n");
+    put(before);
+    {
+        // Room for the old file, not for the new one.
+        const FileSizeLimit limit(before.size() + 8);
+        EXPECT_FALSE(WriteIniFileValue(path(), u"com口"_s, u"com口"_s, QString(64, u'9')));
+    }
+    EXPECT_EQ(ReadWholeFile(path()), before);
+    EXPECT_EQ(FilesBelow(dir.path()), QStringList{"config.ini"});
+}
+
+TEST_F(IniFileTest, AFileThatMayNotBeReadIsLeftAlone) {
+    const QByteArray before = platform::ToCodePage936(u"[显示]\r\nskin=10\r\n[com口]\r\ncom口=3\r\n");
+    put(before);
+    // Anyone may replace a file in the directory, no one but root may read this one.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadGroup |
+                                                      QFile::WriteGroup | QFile::ExeGroup |
+                                                      QFile::ReadOther | QFile::WriteOther |
+                                                      QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::Permissions()));
+    {
+        const FilesAsNobody nobody;
+        ASSERT_FALSE(QFile(path()).open(QIODevice::ReadOnly));
+        EXPECT_EQ(ReadIniFileValue(path(), u"显示"_s, u"skin"_s), QString());
+        EXPECT_FALSE(WriteIniFileValue(path(), u"com口"_s, u"com口"_s, u"4"_s));
+    }
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(ReadWholeFile(path()), before);
+    EXPECT_EQ(FilesBelow(dir.path()), QStringList{"config.ini"});
 }
 
 TEST_F(IniFileTest, AMissingDirectoryFailsTheWrite) {
