@@ -20,10 +20,11 @@ QByteArray ReadIniValue(QByteArrayView content, QByteArrayView section, QByteArr
 // "<key as written>=<value>" and keeps its line end; a missing key is added after the last
 // line of its section that is not blank, a missing section at the end. Added lines end with
 // "\r\n"; every other byte stays as it was. A read of the same section and key then gives the
-// value without the blanks around it and without the quotes around what is left, provided that the section name holds no line break and no
-// "]", the key name holds no line break and no "=" and starts with neither ";" nor "[", neither
-// name has blanks at its ends, and the value holds no line break. Other names and values are
-// written as given and may read back otherwise.
+// value without the blanks around it and without a pair of quotes around what is left,
+// provided that the section name holds no line break and no "]", the key name holds no line
+// break and no "=" and starts with neither ";" nor "[", neither name has blanks at its ends,
+// and the value holds no line break. Other names and values are written as given and may read
+// back otherwise.
 QByteArray WriteIniValue(QByteArrayView content, QByteArrayView section, QByteArrayView key,
                          QByteArrayView value);
 
