@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,11 +19,13 @@
 
 #include "platform/text_codec.h"
 #include "support/file_contents.h"
+#include "support/sync_recorder.h"
 
 namespace quorvane::acquisition {
 namespace {
 
 using quorvane::testing::ReadWholeFile;
+using quorvane::testing::SyncRecorder;
 using namespace Qt::Literals::StringLiterals;
 
 // While it lives, no file of this process may grow past `bytes`: a write beyond fails as on a
@@ -113,7 +119,8 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsLeftAlone) {
 }
 
 TEST_F(IniFileTest, AWriteThatFindsNoRoomLeavesTheOldFileWhole) {
-    const QByteArray before = platform::ToCodePage936(u"[显示]\r\nskin=10\r\n[com口]\r\ncom口=3\r\n");
+    const QByteArray before =
+        platform::ToCodePage936(u"[显示]\r\nskin=10\r\n[com口]\r\ncom口=3\r\n");
     put(before);
     {
         // Room for the old file, not for the new one.
@@ -125,14 +132,14 @@ TEST_F(IniFileTest, AWriteThatFindsNoRoomLeavesTheOldFileWhole) {
 }
 
 TEST_F(IniFileTest, AFileThatMayNotBeReadIsLeftAlone) {
-    const QByteArray before = platform::ToCodePage936(u"[显示]\r\nskin=10\r\n[com口]\r\ncom口=3\r\n");
+    const QByteArray before =
+        platform::ToCodePage936(u"[显示]\r\nskin=10\r\n[com口]\r\ncom口=3\r\n");
     put(before);
     // Anyone may replace a file in the directory, no one but root may read this one.
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner | QFile::ReadGroup |
-                                                      QFile::WriteGroup | QFile::ExeGroup |
-                                                      QFile::ReadOther | QFile::WriteOther |
-                                                      QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                        QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                        QFile::ExeOther));
     ASSERT_TRUE(QFile::setPermissions(path(), QFile::Permissions()));
     {
         const FilesAsNobody nobody;
@@ -150,6 +157,94 @@ TEST_F(IniFileTest, AMissingDirectoryFailsTheWrite) {
     EXPECT_FALSE(WriteIniFileValue(missing, u"s"_s, u"k"_s, u"1"_s));
     EXPECT_EQ(ReadIniFileValue(missing, u"s"_s, u"k"_s), QString());
 }
+
+// config.ini and the links behind it, each link a name in the directory and its target ("@"
+// stands for the directory), and the file the write goes to ("" when it fails).
+struct LinkCase {
+    const char* label;
+    std::vector<std::pair<const char*, const char*>> links;
+    const char* file;
+    bool fileExists;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class ConfigLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(ConfigLinkTest, TheFileBehindTheLinksIsReplacedDurably) {
+    const LinkCase& c = GetParam();
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkdir(u"links"_s) && root.mkdir(u"store"_s));
+    const auto at = [&](const char* name) {
+        return root.filePath(QString::fromUtf8(name)).toStdString();
+    };
+    const auto target = [&](const char* text) {
+        return QString::fromUtf8(text).replace(u"@"_s, dir.path()).toStdString();
+    };
+    for (const auto& [name, to] : c.links) {
+        std::filesystem::create_symlink(target(to), at(name));
+    }
+    const QString file = root.filePath(QString::fromUtf8(c.file));
+    const QByteArray before = c.fileExists ? QByteArrayLiteral("[s]\r\nk=1\r\n") : QByteArray();
+    if (c.fileExists) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(before) == before.size());
+    }
+    const QStringList filesBefore = FilesBelow(dir.path());
+
+    const SyncRecorder recorder(file);
+    const bool written = WriteIniFileValue(root.filePath(u"config.ini"_s), u"s"_s, u"k"_s, u"2"_s);
+
+    for (const auto& [name, to] : c.links) {
+        EXPECT_EQ(std::filesystem::read_symlink(at(name)), target(to)) << name;
+    }
+    if (*c.file == '\0') {
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(recorder.syncs().isEmpty());
+        EXPECT_EQ(FilesBelow(dir.path()), filesBefore);
+        return;
+    }
+    const QByteArray after = QByteArrayLiteral("[s]\r\nk=2\r\n");
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadWholeFile(file), after);
+    EXPECT_EQ(ReadIniFileValue(root.filePath(u"config.ini"_s), u"s"_s, u"k"_s), u"2"_s);
+    QStringList filesAfter = filesBefore;
+    if (!c.fileExists) {
+        filesAfter.append(QString::fromUtf8(c.file));
+        filesAfter.sort();
+    }
+    EXPECT_EQ(FilesBelow(dir.path()), filesAfter);
+    // The new file is written and synced beside the target, renamed over it, and the rename synced.
+    const QFileInfo home(file);
+    const QList<SyncRecorder::Sync> syncs = recorder.syncs();
+    ASSERT_EQ(syncs.size(), 2);
+    EXPECT_EQ(syncs[0].path, home.canonicalPath() + u"/."_s + home.fileName() + u".tmp"_s);
+    EXPECT_EQ(syncs[0].bytes, after);
+    EXPECT_EQ(syncs[0].watchedBytes, before);
+    EXPECT_EQ(syncs[1].path, home.canonicalPath());
+    EXPECT_EQ(syncs[1].watchedBytes, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ConfigLinkTest,
+    ::testing::Values(
+        LinkCase{"NoLink", {}, "config.ini", true},
+        LinkCase{"RelativeChainThroughAnotherDirectory",
+                 {{"config.ini", "links/middle.ini"}, {"links/middle.ini", "../store/real.ini"}},
+                 "store/real.ini",
+                 true},
+        LinkCase{"AbsoluteLink", {{"config.ini", "@/store/real.ini"}}, "store/real.ini", true},
+        LinkCase{"DanglingLinkCreatesItsTarget",
+                 {{"config.ini", "links/middle.ini"}, {"links/middle.ini", "../store/new.ini"}},
+                 "store/new.ini",
+                 false},
+        LinkCase{"LoopFails",
+                 {{"config.ini", "links/a.ini"}, {"links/a.ini", "../config.ini"}},
+                 "",
+                 false}));
 
 }  // namespace
 }  // namespace quorvane::acquisition
