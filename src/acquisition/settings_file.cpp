@@ -50,14 +50,19 @@ QString ReadIniFileValue(const QString& path, const QString& section, const QStr
 
 bool WriteIniFileValue(const QString& path, const QString& section, const QString& key,
                        const QString& value) {
-    const std::optional<QByteArray> content = ReadSettingsBytes(path);
+    const std::optional<QString> file = pipeline::PathBehindLinks(path);
+    if (!file) {
+        return false;
+    }
+    const std::optional<QByteArray> content = ReadSettingsBytes(*file);
     if (!content) {
         return false;
     }
     return pipeline::ReplaceFileAtomically(
-        path,
+        *file,
         platform::WriteIniValue(*content, platform::ToCodePage936(section),
-                                platform::ToCodePage936(key), platform::ToCodePage936(value)));
+                                platform::ToCodePage936(key), platform::ToCodePage936(value)),
+        pipeline::Durability::kSynced);
 }
 
 }  // namespace quorvane::acquisition

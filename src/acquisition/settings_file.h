@@ -20,8 +20,9 @@ QString ReadConfigValue(const QString& section, const QString& key);
 bool WriteConfigValue(const QString& section, const QString& key, const QString& value);
 
 // The same for the INI file at `path`, stored in code page 936. A write replaces the file as a
-// whole, so it holds either the old or the new content; a file that is there but cannot be
-// read is left as it is.
+// whole and syncs it to the disk, so it holds either the old or the new content, even after a
+// power cut; a symbolic link at `path` stays, and the file it leads to is replaced (created when
+// missing). A file that is there but cannot be read is left as it is.
 QString ReadIniFileValue(const QString& path, const QString& section, const QString& key);
 bool WriteIniFileValue(const QString& path, const QString& section, const QString& key,
                        const QString& value);

@@ -26,6 +26,13 @@ QByteArrayView Trimmed(QByteArrayView text) {
     return text;
 }
 
+// The value without one pair of equal quotes, double or single, that stands around all of it.
+QByteArrayView Unquoted(QByteArrayView value) {
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    return quoted ? value.sliced(1, value.size() - 2) : value;
+}
+
 // One line of the content: its bytes without the line end, and where it starts and ends.
 struct Line {
     QByteArrayView body;
@@ -146,7 +153,7 @@ QByteArray ReadIniValue(QByteArrayView content, QByteArrayView section, QByteArr
         return QByteArray();
     }
     const QByteArrayView body = lines[*keyLine].body;
-    return Trimmed(body.sliced(KeyOf(body)->equals + 1)).toByteArray();
+    return Unquoted(Trimmed(body.sliced(KeyOf(body)->equals + 1))).toByteArray();
 }
 
 QByteArray WriteIniValue(QByteArrayView content, QByteArrayView section, QByteArrayView key,

@@ -57,6 +57,16 @@ QByteArrayView Trimmed(QByteArrayView text) {
     return text;
 }
 
+// What a read gives for a value written: without its blanks and one pair of equal quotes.
+QByteArrayView ReadForm(QByteArrayView value) {
+    const QByteArrayView text = Trimmed(value);
+    if (text.size() < 2 || text.front() != text.back() ||
+        (text.front() != '"' && text.front() != '\'')) {
+        return text;
+    }
+    return text.sliced(1, text.size() - 2);
+}
+
 // Code page 936 text: every byte 0x81-0xFE is followed by a trail byte 0x40-0xFE other than 0x7F.
 // Gives the single-byte characters in order (the two-byte ones left out), or nothing when the
 // text is not valid.
@@ -210,7 +220,7 @@ void CheckBytes(QByteArrayView content, QByteArrayView section, QByteArrayView k
     if (!WritableSection(section) || !WritableKey(key) || !WritableValue(value)) {
         return;
     }
-    Require(platform::ReadIniValue(written, section, key) == Trimmed(value),
+    Require(platform::ReadIniValue(written, section, key) == ReadForm(value),
             "the value read is not the value written", written);
     CheckOnlyTheKeyLineChanged(content, written, section, key, value);
     for (qsizetype i = 0; i < pairs.size(); ++i) {
@@ -259,7 +269,7 @@ void CheckFile(QByteArrayView content, QByteArrayView sectionBytes, QByteArrayVi
     const QByteArray v = platform::ToCodePage936(value);
     if (WritableSection(s) && WritableKey(k) && WritableValue(v)) {
         Require(acquisition::ReadIniFileValue(g_configPath, section, key) ==
-                    platform::FromCodePage936(Trimmed(v)),
+                    platform::FromCodePage936(ReadForm(v)),
                 "the text read is not the text written", v);
     }
 }

@@ -7,14 +7,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "support/file_contents.h"
+#include "support/sync_recorder.h"
 
 namespace quorvane::pipeline {
 namespace {
 
 using quorvane::testing::ReadWholeFile;
+using quorvane::testing::SyncRecorder;
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -78,6 +81,29 @@ TEST_F(ReplaceFileAtomicallyTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_TRUE(QFileInfo(temporary_).isDir());
     EXPECT_EQ(Entries(),
               (QStringList{QStringLiteral(".time.csv.tmp"), QStringLiteral("time.csv")}));
+}
+
+TEST_F(ReplaceFileAtomicallyTest, SyncedReplaceSyncsTheFileBeforeTheRenameAndTheDirectoryAfter) {
+    ASSERT_TRUE(WriteFile(target_, QByteArrayLiteral("old document")));
+    const QString directory = QFileInfo(dir_.path()).canonicalFilePath();
+    const SyncRecorder recorder(target_);
+    ASSERT_TRUE(ReplaceFileAtomically(target_, QByteArrayLiteral("new"), Durability::kSynced));
+
+    const QList<SyncRecorder::Sync> syncs = recorder.syncs();
+    ASSERT_EQ(syncs.size(), 2);
+    EXPECT_EQ(syncs[0].path, directory + QStringLiteral("/.time.csv.tmp"));
+    EXPECT_EQ(syncs[0].bytes, QByteArrayLiteral("new"));
+    EXPECT_EQ(syncs[0].watchedBytes, QByteArrayLiteral("old document"));
+    EXPECT_EQ(syncs[1].path, directory);
+    EXPECT_EQ(syncs[1].watchedBytes, QByteArrayLiteral("new"));
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("time.csv")});
+}
+
+TEST_F(ReplaceFileAtomicallyTest, CachedReplaceSyncsNothing) {
+    const SyncRecorder recorder(target_);
+    ASSERT_TRUE(ReplaceFileAtomically(target_, QByteArrayLiteral("old")));
+    ASSERT_TRUE(ReplaceFileAtomically(target_, QByteArrayLiteral("new")));
+    EXPECT_TRUE(recorder.syncs().isEmpty());
 }
 
 TEST_F(ReplaceFileAtomicallyTest, ConcurrentReaderSeesOnlyWholeDocuments) {

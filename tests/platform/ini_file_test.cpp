@@ -58,7 +58,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SecondByteLikeABracketInASectionName", Gbk(u"[郵]\r\nk=1\r\n"), Gbk(u"郵"), "k",
                  "1"},
         ReadCase{"HeaderClosedAfterASecondByteLikeABracket", Gbk(u"[a郵b] x\r\nk=1\r\n"),
-                 Gbk(u"a郵b"), "k", "1"}));
+                 Gbk(u"a郵b"), "k", "1"},
+        // One pair of equal quotes around the whole value is dropped; any other quote stays.
+        ReadCase{"DoubleQuotes", Gbk(u"[com口]\r\ncom口=\"3\"\r\n"), Gbk(u"com口"), Gbk(u"com口"),
+                 "3"},
+        ReadCase{"SingleQuotes", "[s]\r\nk='3'\r\n", "s", "k", "3"},
+        ReadCase{"QuotesInsideTheBlanks", "[s]\r\nk = \" a b \"\t\r\n", "s", "k", " a b "},
+        ReadCase{"QuotedTwoByteCharacter", Gbk(u"[s]\r\nk=\"郵\"\r\n"), "s", "k", Gbk(u"郵")},
+        ReadCase{"EmptyQuotes", "[s]\r\nk=\"\"\r\n", "s", "k", ""},
+        ReadCase{"OnlyTheOuterPair", "[s]\r\nk=\"\"3\"\"\r\n", "s", "k", "\"3\""},
+        ReadCase{"QuotedPartsAtBothEnds", "[s]\r\nk=\"a\" 'b' \"c\"\r\n", "s", "k", "a\" 'b' \"c"},
+        ReadCase{"LoneQuote", "[s]\r\nk=\"\r\n", "s", "k", "\""},
+        ReadCase{"OnlyALeadingQuote", "[s]\r\nk=\"3\r\n", "s", "k", "\"3"},
+        ReadCase{"OnlyATrailingQuote", "[s]\r\nk=3'\r\n", "s", "k", "3'"},
+        ReadCase{"UnequalQuotes", "[s]\r\nk=\"3'\r\n", "s", "k", "\"3'"},
+        ReadCase{"QuotesInsideTheValue", "[s]\r\nk=a\"b\"\r\n", "s", "k", "a\"b\""}));
 
 struct WriteCase {
     const char* label;
