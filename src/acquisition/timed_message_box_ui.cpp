@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -79,10 +80,21 @@ int MessageBoxTimeout(WindowHandle owner, const QString& text, const QString& ti
     box->setWindowModality(Qt::ApplicationModal);
     bool timedOut = false;
     if (timeOutMs >= 0) {
-        QTimer::singleShot(timeOutMs, box, [&timedOut, box] {
+        // A precise timer, re-armed for what is left should it still fire early: the box
+        // never closes before its time-out.
+        const QDeadlineTimer deadline(timeOutMs, Qt::PreciseTimer);
+        auto* closer = new QTimer(box);
+        closer->setTimerType(Qt::PreciseTimer);
+        closer->setSingleShot(true);
+        QObject::connect(closer, &QTimer::timeout, box, [&timedOut, box, closer, deadline] {
+            if (!deadline.hasExpired()) {
+                closer->start(static_cast<int>(deadline.remainingTime()));
+                return;
+            }
             timedOut = true;
             box->done(0);
         });
+        closer->start(timeOutMs);
     }
     box->exec();
     if (box.isNull()) {

@@ -1,5 +1,7 @@
 #include "pipeline/log_writer.h"
 
+#include <atomic>
+
 #include "pipeline/file_replace.h"
 #include "platform/program_directory.h"
 #include "platform/text_codec.h"
@@ -10,7 +12,18 @@ QString LocalDateTimeText(const QDateTime& moment) {
     return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+std::atomic<DateTimeTextClock> g_dateTimeTextClock = nullptr;
+}
+
+void SetDateTimeTextClock(DateTimeTextClock clock) {
+    g_dateTimeTextClock = clock;
+}
+
 QString CurrentLocalDateTimeText() {
+    if (const DateTimeTextClock clock = g_dateTimeTextClock) {
+        return clock();
+    }
     // The text changes once a second, so the conversion to local time, which looks at the
     // time zone file each time, is made only when the second has changed.
     static thread_local qint64 second = -1;

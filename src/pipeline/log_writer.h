@@ -16,6 +16,11 @@ QString LocalDateTimeText(const QDateTime& moment);
 // The local date and time of now, in the form of LocalDateTimeText.
 QString CurrentLocalDateTimeText();
 
+// What CurrentLocalDateTimeText gives in place of the system clock's time; tests put a fixed
+// time there. nullptr, the default, is the system clock.
+using DateTimeTextClock = QString (*)();
+void SetDateTimeTextClock(DateTimeTextClock clock);
+
 // One log line: the date and time text, three spaces, the message (no line end).
 QString LogLine(const QString& dateTimeText, const QString& message);
 

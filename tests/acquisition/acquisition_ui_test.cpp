@@ -314,8 +314,8 @@ TEST_F(AcquisitionTest, AFailedStartShowsTheBoxThatClosesItselfAndThenSaves) {
     EXPECT_EQ(boxText, kFailedText);
     EXPECT_EQ(owner, window.data());
     EXPECT_EQ(configWhileOpen, Gbk(u"[显示]\r\n皮肤=10\r\n[com口]\r\ncom口=7\r\n"));
-    EXPECT_GE(openMs, 2500);
-    EXPECT_LT(openMs, 10000);
+    EXPECT_GE(openMs, 3000);
+    EXPECT_LT(openMs, 4500);
 
     EXPECT_EQ(state(), QStringLiteral("数据获取失败"));
     EXPECT_EQ(switchedControls(), Stopped());

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
@@ -9,7 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "acquisition/timed_message_box.h"
 #include "acquisition/top_windows.h"
@@ -43,6 +46,14 @@ void WhenTheBoxIsOpen(SeenBox& seen, std::function<void(QMessageBox*)> act) {
     });
 }
 
+// Waits until the monotonic clock, the one Qt's timers run on, is 100 ms past a half second.
+// A coarse timer of 3000 ms armed then (or up to 150 ms later) is rounded down towards that
+// half second and fires up to 150 ms early.
+void WaitUntilJustPastAHalfSecond() {
+    const qint64 phase = QDeadlineTimer::current(Qt::PreciseTimer).deadline() % 500;
+    std::this_thread::sleep_for(std::chrono::milliseconds((600 - phase) % 500));
+}
+
 class TimedMessageBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,6 +74,7 @@ protected:
 TEST_F(TimedMessageBoxTest, ClosesItselfOnceTheTimeOutHasPassed) {
     SeenBox seen;
     WhenTheBoxIsOpen(seen, nullptr);
+    WaitUntilJustPastAHalfSecond();
     QElapsedTimer open;
     open.start();
     const int result =
@@ -72,8 +84,8 @@ TEST_F(TimedMessageBoxTest, ClosesItselfOnceTheTimeOutHasPassed) {
     EXPECT_EQ(seen.title, QStringLiteral("启动失败"));
     EXPECT_EQ(seen.parent, nullptr);  // the owner given as 0 is no owner
     EXPECT_EQ(result, kMessageBoxTimedOut - 1);
-    EXPECT_GE(ms, 2500);
-    EXPECT_LT(ms, 10000);
+    EXPECT_GE(ms, 3000);  // never early
+    EXPECT_LT(ms, 4500);
 }
 
 TEST_F(TimedMessageBoxTest, DefaultsAndTheOwnWindowAsOwner) {

@@ -174,15 +174,17 @@ protected:
     }
 
     // Sends the frame; then both the HTTP answer and the clock label must show its shot clock
-    // within a second, every answer coming within the bound.
-    void sendAndFollow(int shot) {
+    // within a second, every answer coming within the bound unless `timed` is false.
+    void sendAndFollow(int shot, bool timed = true) {
         ASSERT_TRUE(m_pty.send(FrameWithShotClock(shot)));
         const QByteArray shown = "\"ShotClock\":\"" + QByteArray::number(shot) + "\"";
         const auto deadline = Clock::now() + std::chrono::seconds(1);
         for (;;) {
             const std::optional<Answer> answer = AskHttp();
             ASSERT_TRUE(answer.has_value()) << "no HTTP answer";
-            EXPECT_LT(answer->took, kAnswerBound) << "shot clock " << shot;
+            if (timed) {
+                EXPECT_LT(answer->took, kAnswerBound) << "shot clock " << shot;
+            }
             m_slowestAnswer = std::max(m_slowestAnswer, answer->took);
             if (answer->bytes.contains(shown)) {
                 break;
@@ -272,6 +274,25 @@ TEST_F(FrozenDiskTest, ClosingWhileFrozenEndsTheProgramWithinTheBound) {
     ASSERT_TRUE(m_host.waitForFinished(5000));
     EXPECT_EQ(m_host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_host.exitCode(), 0);
+}
+
+TEST_F(FrozenDiskTest, WhatWaitsAtCloseIsWrittenWhenTheDiskThawsWithinTheBound) {
+    // How fast the answers come is the other tests' concern.
+    sendAndFollow(30, false);
+    ASSERT_TRUE(WaitUntil([&] { return outputsCaughtUp(); }, 2000));
+    freeze();
+    sendAndFollow(31, false);  // its files and its log line now wait on the frozen disk
+    const auto closed = Clock::now();
+    m_host.closeWriteChannel();
+    EXPECT_TRUE(hostLine().startsWith("final"));
+    WaitUntil([&] { return Clock::now() - closed >= std::chrono::milliseconds(500); }, 1000);
+    EXPECT_FALSE(outputsCaughtUp());
+    ASSERT_TRUE(thaw());
+    EXPECT_LT(Clock::now() - closed, std::chrono::milliseconds(1500)) << "thawed too late";
+    ASSERT_TRUE(m_host.waitForFinished(5000));
+    EXPECT_EQ(m_host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_host.exitCode(), 0);
+    EXPECT_TRUE(outputsCaughtUp());
 }
 
 }  // namespace

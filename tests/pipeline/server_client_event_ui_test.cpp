@@ -13,10 +13,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
 
 #include "pipeline/http_answer.h"
+#include "pipeline/log_writer.h"
 #include "pipeline/pipeline_handlers.h"
 #include "shell/control_names.h"
 #include "shell/main_window.h"
@@ -255,8 +257,11 @@ TEST_F(ServerClientEventTest, TypedStatusTextsReadBackAsUtf8Json) {
 
 // Clients come far more often than the values change, yet each answer is the one the values of
 // its moment give: every step below changes one thing the answer is made of, in one of the ways
-// it can change, and the answer that follows is exactly a freshly made one.
+// it can change, and the answer that follows is exactly a freshly made one. The clock stands
+// still, so no new second renews the answer in a step's place.
 TEST_F(ServerClientEventTest, EachAnswerFollowsEveryChangeOfWhatItShows) {
+    SetDateTimeTextClock([] { return QStringLiteral("2024-03-09 20:15:00"); });
+    const auto systemClock = qScopeGuard([] { SetDateTimeTextClock(nullptr); });
     window->show();
     SetControlProperty(*window, n::分组框1, IntProperty::Visible, 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
