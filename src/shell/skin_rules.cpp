@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <algorithm>
+#include <cmath>
 
 // Registers the skin set compiled into the program; outside any namespace, as the resource
 // compiler's registration function is.
@@ -15,6 +17,8 @@ namespace quorvane::shell {
 namespace {
 
 constexpr int kMaxRadius = 12;
+// A check box keeps square corners up to this radius, so that it never looks like a radio button.
+constexpr int kMaxCheckBoxRadius = 3;
 
 std::optional<quint32> ParseColour(const QByteArray& text) {
     if (text.size() != 7 || text.at(0) != '#') {
@@ -30,6 +34,30 @@ std::optional<quint32> ParseColour(const QByteArray& text) {
 
 QString Css(quint32 colour) {
     return QStringLiteral("#%1").arg(colour, 6, 16, QLatin1Char('0'));
+}
+
+// Contrast ratio of two colours 0xRRGGBB by their relative luminance, from 1 (alike) to 21.
+double Contrast(quint32 a, quint32 b) {
+    const auto luminance = [](quint32 colour) {
+        const auto channel = [](quint32 value) {
+            const double c = (value & 0xff) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour >> 16) + 0.7152 * channel(colour >> 8) +
+               0.0722 * channel(colour);
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The check mark, drawn by scripts/draw-check-marks, that stands out more from the accent.
+QString CheckMark(quint32 accent) {
+    constexpr quint32 kDarkMark = 0x141414;
+    constexpr quint32 kLightMark = 0xffffff;
+    return Contrast(accent, kDarkMark) > Contrast(accent, kLightMark)
+               ? QStringLiteral(":/skins/check-mark-dark.png")
+               : QStringLiteral(":/skins/check-mark-light.png");
 }
 
 }  // namespace
@@ -98,6 +126,20 @@ QString SkinStyleSheet(const SkinColours& skin) {
 }
 .QLabel, .QCheckBox, .QRadioButton { color: %text%; }
 .QLabel:disabled, .QCheckBox:disabled, .QRadioButton:disabled { color: %muted%; }
+.QCheckBox::indicator, .QRadioButton::indicator {
+    width: 12px; height: 12px; border: 1px solid %text%; background-color: %field%;
+}
+.QCheckBox::indicator { border-radius: %checkBoxRadius%px; }
+.QRadioButton::indicator { border-radius: 7px; }
+.QCheckBox::indicator:hover, .QRadioButton::indicator:hover { border-color: %accent%; }
+.QCheckBox::indicator:checked {
+    border-color: %accent%; background-color: %accent%; image: url(%checkMark%);
+}
+.QRadioButton::indicator:checked {
+    border-color: %accent%;
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+        stop: 0 %accent%, stop: 0.5 %accent%, stop: 0.58 %field%, stop: 1 %field%);
+}
 .quorvane--shell--PortComboBox {
     background-color: %field%; color: %fieldText%;
     border: 1px solid %border%; border-radius: %radius%px; padding: 0px 4px;
@@ -129,7 +171,10 @@ QString SkinStyleSheet(const SkinColours& skin) {
     for (const auto& [placeholder, colour] : colours) {
         result.replace(placeholder, Css(colour));
     }
-    return result.replace(QLatin1StringView("%radius%"), QString::number(skin.radius));
+    return result.replace(QLatin1StringView("%checkMark%"), CheckMark(skin.accent))
+        .replace(QLatin1StringView("%checkBoxRadius%"),
+                 QString::number(std::min(skin.radius, kMaxCheckBoxRadius)))
+        .replace(QLatin1StringView("%radius%"), QString::number(skin.radius));
 }
 
 }  // namespace quorvane::shell

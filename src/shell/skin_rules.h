@@ -37,7 +37,9 @@ std::optional<SkinColours> ParseSkin(QByteArrayView bytes);
 
 // The style sheet of a skin. It names each kind of control by its exact class, so the clock
 // displays and clock fields, which are classes of their own, keep their faces, and it sets
-// no font: every caption keeps the face and size it was given.
+// no font: every caption keeps the face and size it was given. Check boxes and radio buttons
+// get indicators of their own, edged in the caption colour and filled with the accent when
+// checked.
 QString SkinStyleSheet(const SkinColours& skin);
 
 }  // namespace quorvane::shell

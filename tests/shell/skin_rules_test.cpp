@@ -4,31 +4,19 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <cmath>
+
+#include "support/contrast.h"
 
 namespace quorvane::shell {
 namespace {
+
+using quorvane::testing::ContrastRatio;
+using quorvane::testing::RelativeLuminance;
 
 SkinColours StoredSkin(int number) {
     const std::optional<SkinColours> skin = ParseSkin(EmbeddedSkinBytes(number));
     EXPECT_TRUE(skin.has_value()) << "skin " << number;
     return skin.value_or(SkinColours{});
-}
-
-// Relative luminance and contrast ratio as the web accessibility guidelines define them.
-double Luminance(quint32 rgb) {
-    const auto channel = [](quint32 value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel((rgb >> 16) & 0xff) + 0.7152 * channel((rgb >> 8) & 0xff) +
-           0.0722 * channel(rgb & 0xff);
-}
-
-double Contrast(quint32 a, quint32 b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 constexpr quint32 kGameClockColour = 0xff8040;
@@ -44,9 +32,9 @@ TEST(SkinSet, HoldsThirtyThreeDistinctReadableSkinsNumberedFromOne) {
         names.insert(skin.name);
         sheets.insert(SkinStyleSheet(skin));
         // Captions stay readable on their panels and buttons.
-        EXPECT_GE(Contrast(skin.text, skin.panel), 4.5);
-        EXPECT_GE(Contrast(skin.buttonText, skin.button), 4.5);
-        EXPECT_GE(Contrast(skin.fieldText, skin.field), 4.5);
+        EXPECT_GE(ContrastRatio(skin.text, skin.panel), 4.5);
+        EXPECT_GE(ContrastRatio(skin.buttonText, skin.button), 4.5);
+        EXPECT_GE(ContrastRatio(skin.fieldText, skin.field), 4.5);
     }
     EXPECT_EQ(names.size(), kSkinCount);
     EXPECT_EQ(sheets.size(), kSkinCount);
@@ -57,9 +45,9 @@ TEST(SkinSet, HoldsThirtyThreeDistinctReadableSkinsNumberedFromOne) {
 
 TEST(SkinSet, SkinTenIsADarkScoreboardOnWhichBothClocksStandOut) {
     const SkinColours skin = StoredSkin(10);
-    EXPECT_LT(Luminance(skin.window), 0.01);
-    EXPECT_GE(Contrast(kGameClockColour, skin.window), 4.5);
-    EXPECT_GE(Contrast(kShotClockColour, skin.window), 4.5);
+    EXPECT_LT(RelativeLuminance(skin.window), 0.01);
+    EXPECT_GE(ContrastRatio(kGameClockColour, skin.window), 4.5);
+    EXPECT_GE(ContrastRatio(kShotClockColour, skin.window), 4.5);
     // No control of the skin wears a clock's colour.
     for (quint32 colour : {skin.window, skin.panel, skin.text, skin.muted, skin.button,
                            skin.buttonText, skin.accent, skin.border, skin.field, skin.fieldText}) {
