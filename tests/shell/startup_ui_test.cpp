@@ -259,8 +259,7 @@ TEST_F(StartupTest, ClosedPortBoxTellsTwoChosenPortsApartInTheCaptionFace) {
         ASSERT_EQ(box->currentData().toInt(), 1001 + i);
         EXPECT_TRUE(box->currentText().startsWith(devices[i] + u' '))
             << box->currentText().toStdString();
-        EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(devices[i]),
-                  TextField(*box).width());
+        EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(devices[i]), TextField(*box).width());
         drawn.append(box->grab().toImage());
     }
     EXPECT_TRUE(drawn[0] != drawn[1]);
