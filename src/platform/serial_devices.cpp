@@ -40,19 +40,20 @@ std::optional<int> FamilyComNumber(const QString& node) {
     return 301 + index;
 }
 
-// Parentheses of a description or path would hide the COM number from the port-number rule,
-// which reads the first parenthesised part of the friendly name.
+// Parentheses of a path or description would hide the COM number from the port-number rule,
+// which reads the first parenthesised part of the friendly name; square brackets stand in.
 QString WithoutParentheses(QString text) {
     text.replace(QLatin1Char('('), QLatin1Char('['));
     text.replace(QLatin1Char(')'), QLatin1Char(']'));
     return text;
 }
 
+// The node leads, so that the narrow port box still tells two chosen ports apart.
 SerialDevice MakeDevice(int comNumber, const QString& node, const QString& description) {
     const QString shownDescription = description.isEmpty() ? kDefaultDescription : description;
     return SerialDevice{comNumber, node,
-                        WithoutParentheses(shownDescription) + QLatin1Char(' ') +
-                            WithoutParentheses(node) + QStringLiteral(" (COM") +
+                        WithoutParentheses(node) + QLatin1Char(' ') +
+                            WithoutParentheses(shownDescription) + QStringLiteral(" (COM") +
                             QString::number(comNumber) + QLatin1Char(')')};
 }
 

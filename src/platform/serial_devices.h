@@ -7,9 +7,11 @@ namespace quorvane::platform {
 
 // One serial device of the machine as the port box knows it.
 struct SerialDevice {
-    int comNumber = 0;     // COM number, fixed per device node
-    QString deviceNode;    // for example /dev/ttyUSB0
-    QString friendlyName;  // "<description> <device node> (COM<n>)"
+    int comNumber = 0;   // COM number, fixed per device node
+    QString deviceNode;  // for example /dev/ttyUSB0
+    // "<device node> <description> (COM<n>)", with "[" and "]" for any parenthesis of the node
+    // or the description; the description is "Serial Port" when the system gives none
+    QString friendlyName;
 
     friend bool operator==(const SerialDevice&, const SerialDevice&) = default;
 };

@@ -6,7 +6,9 @@ namespace quorvane::shell {
 
 namespace {
 
-constexpr int kPortBoxFontSize = 20;
+// The 12-pixel caption face of the settings panel: in a larger face the 120-pixel port box cuts
+// off the device of the chosen port.
+constexpr int kPortBoxFontSize = 12;
 constexpr double kFontDivisor = 7.0;
 // The bands are a little taller than the figures: not the font divisor.
 constexpr double kBandHeightDivisor = 6.8;

@@ -133,6 +133,7 @@ void MainWindow::build() {
     label(标签1, settings, {32, 24, 64, 24}, QStringLiteral("数据口"))->setFont(SmallChineseFont());
     auto* portBox = define(new PortComboBox(settings), 组合框1);
     portBox->setGeometry(104, 26, 120, 32);
+    portBox->setFont(SmallChineseFont());
     button(按钮4, settings, {136, 82, 100, 32}, QStringLiteral("设备类型选择"));
     label(标签8, settings, {32, 90, 88, 16}, QStringLiteral("V0.0.0"))->setFont(SmallChineseFont());
     checkBox(选择框1, settings, {24, 122, 104, 24}, QStringLiteral("输出CSV文件"))

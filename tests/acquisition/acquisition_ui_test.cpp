@@ -142,7 +142,7 @@ protected:
         qputenv("QUORVANE_SERIAL_PORTS", pty.portPath().toLocal8Bit());
     }
     static QString EntryOf(const quorvane::testing::PtyPair& pty) {
-        return QStringLiteral("Serial Port %1 (COM1001)").arg(pty.portPath());
+        return QStringLiteral("%1 Serial Port (COM1001)").arg(pty.portPath());
     }
     // Opens the list and clicks the pair's entry.
     void pick(const quorvane::testing::PtyPair& pty) {
@@ -200,8 +200,8 @@ TEST_F(AcquisitionTest, EveryDropDownRebuildsTheListWithNoEntryCurrent) {
     quorvane::testing::PtyPair second;
     ASSERT_TRUE(first.isReady() && second.isReady());
     qputenv("QUORVANE_SERIAL_PORTS", (first.portPath() + u':' + second.portPath()).toLocal8Bit());
-    const QString firstEntry = QStringLiteral("Serial Port %1 (COM1001)").arg(first.portPath());
-    const QString secondEntry = QStringLiteral("Serial Port %1 (COM1002)").arg(second.portPath());
+    const QString firstEntry = QStringLiteral("%1 Serial Port (COM1001)").arg(first.portPath());
+    const QString secondEntry = QStringLiteral("%1 Serial Port (COM1002)").arg(second.portPath());
 
     const QStringList listed = dropDown();
     ASSERT_GE(listed.size(), 2);

@@ -1,5 +1,8 @@
 #include "platform/serial_devices.h"
 
+#include "acquisition/port_discovery.h"
+#include "platform/text_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -36,6 +39,15 @@ TEST_P(AssignComNumbersTest, GivesNumbersAndFriendlyNamesInOrder) {
     EXPECT_EQ(AssignComNumbers(c.nodes, c.descriptions, c.extraPaths), c.expected);
 }
 
+TEST_P(AssignComNumbersTest, PortNumberRuleReadsEachComNumberFromItsFriendlyName) {
+    const ComNumberCase& c = GetParam();
+    for (const SerialDevice& device : AssignComNumbers(c.nodes, c.descriptions, c.extraPaths)) {
+        EXPECT_EQ(acquisition::PortNumberOfFriendlyName(ToCodePage936(device.friendlyName)),
+                  device.comNumber)
+            << device.friendlyName.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     NodeSets, AssignComNumbersTest,
     ::testing::Values(
@@ -43,46 +55,51 @@ INSTANTIATE_TEST_SUITE_P(
                       {"/dev/ttyUSB1", "/dev/ttyS0", "/dev/ttyAMA2", "/dev/ttyACM0", "/dev/ttyS15"},
                       {"FT232R USB UART", "", "", "Arduino Uno", "16550A"},
                       {},
-                      {{1, "/dev/ttyS0", "Serial Port /dev/ttyS0 (COM1)"},
-                       {16, "/dev/ttyS15", "16550A /dev/ttyS15 (COM16)"},
-                       {102, "/dev/ttyUSB1", "FT232R USB UART /dev/ttyUSB1 (COM102)"},
-                       {201, "/dev/ttyACM0", "Arduino Uno /dev/ttyACM0 (COM201)"},
-                       {303, "/dev/ttyAMA2", "Serial Port /dev/ttyAMA2 (COM303)"}}},
+                      {{1, "/dev/ttyS0", "/dev/ttyS0 Serial Port (COM1)"},
+                       {16, "/dev/ttyS15", "/dev/ttyS15 16550A (COM16)"},
+                       {102, "/dev/ttyUSB1", "/dev/ttyUSB1 FT232R USB UART (COM102)"},
+                       {201, "/dev/ttyACM0", "/dev/ttyACM0 Arduino Uno (COM201)"},
+                       {303, "/dev/ttyAMA2", "/dev/ttyAMA2 Serial Port (COM303)"}}},
         ComNumberCase{"OtherNodesCountFrom401InNameOrder",
                       {"/dev/rfcomm0", "/dev/ttyUSB0", "/dev/ttyXRUSB0", "/dev/ttyMXC1"},
                       {"Bluetooth", "", "", ""},
                       {},
-                      {{101, "/dev/ttyUSB0", "Serial Port /dev/ttyUSB0 (COM101)"},
-                       {401, "/dev/rfcomm0", "Bluetooth /dev/rfcomm0 (COM401)"},
-                       {402, "/dev/ttyMXC1", "Serial Port /dev/ttyMXC1 (COM402)"},
-                       {403, "/dev/ttyXRUSB0", "Serial Port /dev/ttyXRUSB0 (COM403)"}}},
+                      {{101, "/dev/ttyUSB0", "/dev/ttyUSB0 Serial Port (COM101)"},
+                       {401, "/dev/rfcomm0", "/dev/rfcomm0 Bluetooth (COM401)"},
+                       {402, "/dev/ttyMXC1", "/dev/ttyMXC1 Serial Port (COM402)"},
+                       {403, "/dev/ttyXRUSB0", "/dev/ttyXRUSB0 Serial Port (COM403)"}}},
         ComNumberCase{"IndexOutsideItsBandOrWithLeadingZeroIsAnOtherNode",
                       {"/dev/ttyS100", "/dev/ttyUSB01", "/dev/ttyUSB99"},
                       {},
                       {},
-                      {{200, "/dev/ttyUSB99", "Serial Port /dev/ttyUSB99 (COM200)"},
-                       {401, "/dev/ttyS100", "Serial Port /dev/ttyS100 (COM401)"},
-                       {402, "/dev/ttyUSB01", "Serial Port /dev/ttyUSB01 (COM402)"}}},
+                      {{200, "/dev/ttyUSB99", "/dev/ttyUSB99 Serial Port (COM200)"},
+                       {401, "/dev/ttyS100", "/dev/ttyS100 Serial Port (COM401)"},
+                       {402, "/dev/ttyUSB01", "/dev/ttyUSB01 Serial Port (COM402)"}}},
         ComNumberCase{"ExtraPathsFollowInTheirOrderFrom1001",
                       {"/dev/ttyS1"},
                       {"ttyS1"},
                       {"/tmp/vport-b", "/dev/pts/7"},
-                      {{2, "/dev/ttyS1", "ttyS1 /dev/ttyS1 (COM2)"},
-                       {1001, "/tmp/vport-b", "Serial Port /tmp/vport-b (COM1001)"},
-                       {1002, "/dev/pts/7", "Serial Port /dev/pts/7 (COM1002)"}}},
+                      {{2, "/dev/ttyS1", "/dev/ttyS1 ttyS1 (COM2)"},
+                       {1001, "/tmp/vport-b", "/tmp/vport-b Serial Port (COM1001)"},
+                       {1002, "/dev/pts/7", "/dev/pts/7 Serial Port (COM1002)"}}},
         ComNumberCase{"ListedPathOfTheVariableStaysTheListedDevice",
                       {"/dev/ttyUSB0"},
                       {"CP2102"},
                       {"/dev/ttyUSB0", "/dev/pts/3", "/dev/pts/3"},
-                      {{101, "/dev/ttyUSB0", "CP2102 /dev/ttyUSB0 (COM101)"},
-                       {1002, "/dev/pts/3", "Serial Port /dev/pts/3 (COM1002)"}}},
+                      {{101, "/dev/ttyUSB0", "/dev/ttyUSB0 CP2102 (COM101)"},
+                       {1002, "/dev/pts/3", "/dev/pts/3 Serial Port (COM1002)"}}},
         ComNumberCase{
-            "ParenthesesOfADescriptionDoNotHideTheComNumber",
-            {"/dev/ttyUSB3"},
-            {"USB-Serial Controller (Prolific)"},
-            {"/tmp/port(a)"},
-            {{104, "/dev/ttyUSB3", "USB-Serial Controller [Prolific] /dev/ttyUSB3 (COM104)"},
-             {1001, "/tmp/port(a)", "Serial Port /tmp/port[a] (COM1001)"}}},
+            "ParenthesesOfAPathOrDescriptionBecomeBrackets",
+            {"/dev/ttyUSB3", "/dev/ttyS0", "/dev/ttyACM1", "/dev/serial(2)"},
+            {"USB-Serial Controller (Prolific)", "Serial Port (COM7)", "串口（COM9）", "a)b"},
+            {"/tmp/port(a)", "/tmp/(b", "/tmp/c)"},
+            {{1, "/dev/ttyS0", "/dev/ttyS0 Serial Port [COM7] (COM1)"},
+             {104, "/dev/ttyUSB3", "/dev/ttyUSB3 USB-Serial Controller [Prolific] (COM104)"},
+             {202, "/dev/ttyACM1", "/dev/ttyACM1 串口（COM9） (COM202)"},
+             {401, "/dev/serial(2)", "/dev/serial[2] a]b (COM401)"},
+             {1001, "/tmp/port(a)", "/tmp/port[a] Serial Port (COM1001)"},
+             {1002, "/tmp/(b", "/tmp/[b Serial Port (COM1002)"},
+             {1003, "/tmp/c)", "/tmp/c] Serial Port (COM1003)"}}},
         ComNumberCase{"NothingListed", {}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<ComNumberCase>& info) {
         return std::string(info.param.name);
@@ -149,8 +166,8 @@ TEST(ListSerialDevicesTest, PathsOfTheVariableFollowTheSystemDevicesFrom1001) {
     ASSERT_GE(devices.size(), 2);
     EXPECT_EQ(devices[devices.size() - 2],
               (SerialDevice{1001, terminal.slavePath(),
-                            "Serial Port " + terminal.slavePath() + " (COM1001)"}));
-    EXPECT_EQ(devices.last(), (SerialDevice{1002, bridge, "Serial Port " + bridge + " (COM1002)"}));
+                            terminal.slavePath() + " Serial Port (COM1001)"}));
+    EXPECT_EQ(devices.last(), (SerialDevice{1002, bridge, bridge + " Serial Port (COM1002)"}));
     for (qsizetype i = 1; i + 2 < devices.size(); ++i) {
         EXPECT_LT(devices[i - 1].comNumber, devices[i].comNumber);
     }

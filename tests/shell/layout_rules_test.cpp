@@ -30,7 +30,7 @@ TEST_P(FullScreenLayoutTest, CoversTheScreenWithTwoBandsStackedInTheMiddle) {
     expected.windowTop = 0;
     expected.windowWidth = c.width;
     expected.windowHeight = c.height;
-    expected.portBoxFontSize = 20;
+    expected.portBoxFontSize = 12;
     expected.clockFontSize = c.fontSize;
     expected.clockWidth = c.width;
     expected.clockHeight = c.bandHeight;

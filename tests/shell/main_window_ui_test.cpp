@@ -265,15 +265,15 @@ TEST_F(MainWindowTest, PropertiesReadBackWhatWasWritten) {
     AppendEditText(*window, 编辑框1, u"00 ");
     EXPECT_EQ(text(编辑框1), QStringLiteral("21 00 "));
 
-    AddComboItem(*window, 组合框1, QStringLiteral("Serial Port /dev/ttyS0 (COM1)"), 1);
-    AddComboItem(*window, 组合框1, QStringLiteral("Serial Port /dev/ttyS2 (COM3)"), 3);
+    AddComboItem(*window, 组合框1, QStringLiteral("/dev/ttyS0 Serial Port (COM1)"), 1);
+    AddComboItem(*window, 组合框1, QStringLiteral("/dev/ttyS2 Serial Port (COM3)"), 3);
     EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
     EXPECT_EQ(GetComboItemData(*window, 组合框1, 1), 3);
     SetControlProperty(*window, 组合框1, IntProperty::CurrentItem, 1);
     ClearComboItems(*window, 组合框1);
     EXPECT_EQ(GetComboItemCount(*window, 组合框1), 0);
     EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
-    AddComboItem(*window, 组合框1, QStringLiteral("Serial Port /dev/ttyS0 (COM1)"), 1);
+    AddComboItem(*window, 组合框1, QStringLiteral("/dev/ttyS0 Serial Port (COM1)"), 1);
     EXPECT_EQ(property(组合框1, IntProperty::CurrentItem), -1);
 
     // Closing a port that is not open, twice, does nothing.

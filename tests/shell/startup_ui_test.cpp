@@ -6,7 +6,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QPointer>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include "platform/local_addresses.h"
@@ -131,7 +136,7 @@ TEST_F(StartupTest, BringsTheWindowIntoItsWorkingStateAndWritesNothing) {
     const FullScreenLayout layout =
         ComputeFullScreenLayout(QueryScreenWidth(), QueryScreenHeight());
     EXPECT_EQ(window->frameGeometry(), QRect(0, 0, layout.windowWidth, layout.windowHeight));
-    EXPECT_EQ(property(组合框1, IntProperty::FontSize), 20);
+    EXPECT_EQ(property(组合框1, IntProperty::FontSize), 12);
     for (auto [clock, top] :
          {std::pair{节时间, layout.gameClockTop}, std::pair{二十四秒时间, layout.shotClockTop}}) {
         EXPECT_EQ(window->controlAs<QWidget>(clock)->geometry(),
@@ -215,6 +220,49 @@ TEST_F(StartupTest, SelectsTheSavedPortAmongTheListedOnes) {
     ASSERT_GE(current, 0);
     EXPECT_EQ(GetComboItemData(*window, 组合框1, current),
               quorvane::testing::kFirstVirtualComNumber);
+}
+
+// The field in which the closed box draws the text of its current entry, cut at the field's
+// edges (less a pixel on each side).
+QRect TextField(const QComboBox& box) {
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.currentText = box.currentText();
+    return box.style()
+        ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box)
+        .adjusted(1, 0, -1, 0);
+}
+
+TEST_F(StartupTest, ClosedPortBoxTellsTwoChosenPortsApartInTheCaptionFace) {
+    quorvane::testing::PtyPair first;
+    quorvane::testing::PtyPair second;
+    ASSERT_TRUE(first.isReady() && second.isReady());
+    // The pseudo-terminals' own nodes, /dev/pts/<k>, as short as an adapter's /dev/ttyUSB<k>.
+    const QStringList devices = {QFileInfo(first.portPath()).canonicalFilePath(),
+                                 QFileInfo(second.portPath()).canonicalFilePath()};
+    qputenv("QUORVANE_SERIAL_PORTS", devices.join(u':').toLocal8Bit());
+    OnMainWindowCreated(*window);
+    SetControlProperty(*window, 分组框2, IntProperty::Visible, 1);
+
+    auto* box = window->controlAs<PortComboBox>(组合框1);
+    const QFontInfo face(box->font());
+    const QFontInfo caption(window->controlAs<QWidget>(标签1)->font());
+    EXPECT_EQ(face.pixelSize(), 12);
+    EXPECT_EQ(face.pixelSize(), caption.pixelSize());
+    EXPECT_EQ(face.family(), caption.family());
+
+    // The operator chooses COM1001, then COM1002.
+    QList<QImage> drawn;
+    for (int i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(devices[i].toStdString());
+        SetControlProperty(*window, 组合框1, IntProperty::CurrentItem, box->findData(1001 + i));
+        ASSERT_EQ(box->currentData().toInt(), 1001 + i);
+        EXPECT_TRUE(box->currentText().startsWith(devices[i] + u' '))
+            << box->currentText().toStdString();
+        EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(devices[i]), TextField(*box).width());
+        drawn.append(box->grab().toImage());
+    }
+    EXPECT_TRUE(drawn[0] != drawn[1]);
 }
 
 struct PortCase {
