@@ -29,7 +29,9 @@ using quorvane::testing::ReadWholeFile;
 using quorvane::testing::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kAnswerBound = std::chrono::milliseconds(100);
+// An answer held up by the frozen disk waits until the thaw, seconds later; a busy machine
+// delays one by far less. How fast the answers are is measured by the benchmarks.
+constexpr auto kAnswerBound = std::chrono::milliseconds(1000);
 
 QByteArray FrameWithShotClock(int seconds) {
     return QByteArray::fromHex("21003B0900") + static_cast<char>(seconds) +
@@ -174,17 +176,15 @@ protected:
     }
 
     // Sends the frame; then both the HTTP answer and the clock label must show its shot clock
-    // within a second, every answer coming within the bound unless `timed` is false.
-    void sendAndFollow(int shot, bool timed = true) {
+    // within a second, every answer coming within the bound.
+    void sendAndFollow(int shot) {
         ASSERT_TRUE(m_pty.send(FrameWithShotClock(shot)));
         const QByteArray shown = "\"ShotClock\":\"" + QByteArray::number(shot) + "\"";
         const auto deadline = Clock::now() + std::chrono::seconds(1);
         for (;;) {
             const std::optional<Answer> answer = AskHttp();
             ASSERT_TRUE(answer.has_value()) << "no HTTP answer";
-            if (timed) {
-                EXPECT_LT(answer->took, kAnswerBound) << "shot clock " << shot;
-            }
+            EXPECT_LT(answer->took, kAnswerBound) << "shot clock " << shot;
             m_slowestAnswer = std::max(m_slowestAnswer, answer->took);
             if (answer->bytes.contains(shown)) {
                 break;
@@ -277,11 +277,10 @@ TEST_F(FrozenDiskTest, ClosingWhileFrozenEndsTheProgramWithinTheBound) {
 }
 
 TEST_F(FrozenDiskTest, WhatWaitsAtCloseIsWrittenWhenTheDiskThawsWithinTheBound) {
-    // How fast the answers come is the other tests' concern.
-    sendAndFollow(30, false);
+    sendAndFollow(30);
     ASSERT_TRUE(WaitUntil([&] { return outputsCaughtUp(); }, 2000));
     freeze();
-    sendAndFollow(31, false);  // its files and its log line now wait on the frozen disk
+    sendAndFollow(31);  // its files and its log line now wait on the frozen disk
     const auto closed = Clock::now();
     m_host.closeWriteChannel();
     EXPECT_TRUE(hostLine().startsWith("final"));
