@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
     input.setEnabled(false);
     std::string pending;
 
-    // Once the program has opened its main window: what the start button will do, then the
-    // commands.
+    // Once the program has opened its main window: the port opened as the start button opens it
+    // (the receive field keeps the window's sample frame, which the driver's first byte ends),
+    // then the commands.
     QTimer::singleShot(0, [&] {
         MainWindow* window = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
