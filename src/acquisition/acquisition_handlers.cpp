@@ -21,7 +21,6 @@ namespace {
 constexpr int kBaudRate = 19200;
 constexpr int kDataBits = 8;
 constexpr int kFurtherLineSetting = 1;
-constexpr qint32 kStartFailedBoxMs = 3000;
 
 void ShowState(MainWindow& window, const QString& text) {
     SetStatusBarPartText(window, names::状态条1, StatePart, text);
@@ -63,7 +62,7 @@ void OnStartClicked(MainWindow& window) {
         const QPointer<MainWindow> alive(&window);
         ShowTimedMessageBox(QStringLiteral("启动失败，请确认端口是否被占用，是否正确安装驱动！"),
                             kMessageBoxOk, QStringLiteral("启动失败"), std::nullopt,
-                            kStartFailedBoxMs);
+                            kFailureBoxTimeOutMs);
         if (alive.isNull() || alive->isBeingDestroyed()) {
             return;
         }

@@ -11,6 +11,8 @@ namespace quorvane::acquisition {
 // Message-box styles and results, with the values of the Windows message box.
 inline constexpr quint32 kMessageBoxOk = 0;
 inline constexpr int kMessageBoxTimedOut = 32000;
+// How long a box that reports a failure to the operator stays open.
+inline constexpr qint32 kFailureBoxTimeOutMs = 3000;
 
 // A modal message box that closes itself once `timeOutMs` has passed (never for a negative
 // time-out), owned by `owner` when that window is alive. The low four bits of `style` choose

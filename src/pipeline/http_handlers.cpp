@@ -12,8 +12,6 @@ using namespace quorvane::shell;
 
 namespace {
 
-constexpr qint32 kListenFailedBoxMs = 3000;
-
 // What the answer is made of, apart from the date and time: the revisions of the seven fields
 // of the clock state and the default-game-mode switch.
 std::array<int, 8> AnswerSources(MainWindow& window) {
@@ -57,7 +55,7 @@ void OnServerListenFailed(MainWindow&, int port) {
     acquisition::ShowTimedMessageBox(
         QStringLiteral("端口%1已被其他程序占用，json数据无法获取，请关闭占用该端口的程序！").arg(port),
         acquisition::kMessageBoxOk, QStringLiteral("HTTP输出失败"), std::nullopt,
-        kListenFailedBoxMs);
+        acquisition::kFailureBoxTimeOutMs);
 }
 
 }  // namespace quorvane::pipeline
